@@ -119,7 +119,7 @@ class TextureTiler {
   constexpr uint32_t MipBytes() const {
     if (desc_.levels == 1) return 0;
     const uint32_t last = Holder(desc_.levels - 1);
-    return RoundUp(LevelStart(last) + StoredBytes(last), kPageBytes);
+    return RoundUp(LevelStart(last), kPageBytes) + RoundUp(StoredBytes(last), kPageBytes);
   }
 
   constexpr uint32_t BlocksAcross(uint32_t level) const { return Blocks(desc_.width >> level); }
@@ -202,9 +202,7 @@ class TextureTiler {
     return level == 0 ? side : PowerOfTwoAbove(side) >> level;
   }
   constexpr uint32_t Pitch(uint32_t level) const {
-    constexpr uint32_t kLinearRowBytes = 256;
-    const uint32_t pitch = RoundUp(Blocks(StoredSide(desc_.width, level)), kTileEdge);
-    return desc_.tiled ? pitch : RoundUp(pitch * block_.bytes, kLinearRowBytes) / block_.bytes;
+    return RoundUp(Blocks(StoredSide(desc_.width, level)), kTileEdge);
   }
   constexpr uint32_t Rows(uint32_t level) const {
     return RoundUp(Blocks(StoredSide(desc_.height, level)), kTileEdge);
