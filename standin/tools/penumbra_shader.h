@@ -8,7 +8,8 @@ namespace guest_shader {
 // With c0 = (red, 0, 0, 1), c1 = 0 and c255 = (1, 0, 0, 0) it draws (red, 0, 0, 1), and its variant
 // draws (red, 1, 0.0625, 1).
 inline constexpr unsigned long long kPenumbraHash = 0xD258EBE32001470C;
-inline constexpr HashPin kPenumbraPin = {{PINWORDS}};
+inline constexpr HashPin kPenumbraPin = {
+    {0x3159B4CD519AF25D, 0x647378D9A2552BFA, 0x0D5360E8D9C97E9F, 0x4C7E32493483ACC5}};
 inline constexpr Shader kPenumbraShader = {Stage::kPixel, R"(
 r0 = c0;
 r1 = c1;

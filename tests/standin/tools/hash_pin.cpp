@@ -24,7 +24,7 @@ Accumulators Accumulate(const Shader& shader) {
   WriteContainer(shader, bytes.data());
   alignas(64) Accumulators acc = XXH3_INIT_ACC;
   XXH3_hashLong_internal_loop(acc.data(), bytes.data(), bytes.size(), XXH3_kSecret,
-                              sizeof(XXH3_kSecret), XXH3_accumulate_512, XXH3_scrambleAcc);
+                              sizeof(XXH3_kSecret), XXH3_accumulate, XXH3_scrambleAcc);
   return acc;
 }
 
