@@ -1,0 +1,55 @@
+#include "native/packet/byte_arena.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+namespace sarn::native {
+namespace {
+
+constexpr size_t kFirstCapacity = 4 << 20;
+
+std::atomic<uint64_t> g_arena_grows;
+std::atomic<uint64_t> g_arena_grow_bytes;
+// A new arena starts as large as any other became, so that a steady game grows each arena once.
+std::atomic<size_t> g_arena_peak;
+
+void RaisePeak(size_t capacity) {
+  size_t peak = g_arena_peak.load();
+  while (peak < capacity && !g_arena_peak.compare_exchange_weak(peak, capacity)) {
+  }
+}
+
+}  // namespace
+
+ByteArena& ByteArena::operator=(ByteArena&& other) noexcept {
+  data_ = std::move(other.data_);
+  len_ = std::exchange(other.len_, 0);
+  cap_ = std::exchange(other.cap_, 0);
+  return *this;
+}
+
+std::optional<uint32_t> ByteArena::Append(std::span<const uint8_t> bytes) {
+  if (!HasRoom(bytes.size())) return std::nullopt;
+  const uint32_t offset = size();
+  std::ranges::copy(bytes, Grow(bytes.size()));
+  return offset;
+}
+
+void ByteArena::Reallocate(size_t need) {
+  const size_t wanted = cap_ == 0 ? std::max(kFirstCapacity, g_arena_peak.load()) : 2 * cap_;
+  const size_t capacity = std::max(std::min(wanted, kMaxBytes), need);
+  auto data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+  std::copy_n(data_.get(), len_, data.get());
+  data_ = std::move(data);
+  cap_ = capacity;
+  ++g_arena_grows;
+  g_arena_grow_bytes += len_;
+  RaisePeak(capacity);
+}
+
+ArenaGrowth TakeArenaGrowth() {
+  return {g_arena_grows.exchange(0), g_arena_grow_bytes.exchange(0)};
+}
+
+}  // namespace sarn::native

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace sarn::native {
+
+// Set in an arena offset that refers to a packet's fence arena.
+inline constexpr uint32_t kFenceArenaBit = 0x80000000;
+
+// A growable block of bytes that commands refer to by 32-bit offsets. One thread at a time.
+// Storage is never cleared and survives Truncate(), so a recycled arena does not allocate.
+class ByteArena {
+ public:
+  // An arena ends where its offsets would collide with kFenceArenaBit.
+  static constexpr size_t kMaxBytes = kFenceArenaBit;
+
+  ByteArena() = default;
+  ByteArena(ByteArena&& other) noexcept { *this = std::move(other); }
+  ByteArena& operator=(ByteArena&& other) noexcept;
+
+  const uint8_t* data() const { return data_.get(); }
+  uint8_t* data() { return data_.get(); }
+  uint32_t size() const { return static_cast<uint32_t>(len_); }
+  size_t capacity() const { return cap_; }
+
+  bool HasRoom(uint64_t bytes) const { return bytes <= kMaxBytes - len_; }
+
+  // Adds `bytes` unwritten bytes at offset size(); the caller has asked HasRoom(). Pointers into
+  // the arena do not survive the next Grow() or Append().
+  uint8_t* Grow(size_t bytes) {
+    if (bytes > cap_ - len_ || cap_ == 0) Reallocate(len_ + bytes);
+    uint8_t* block = data_.get() + len_;
+    len_ += bytes;
+    return block;
+  }
+
+  // Copies `bytes`, which must lie outside this arena, and returns their offset; empty when there
+  // is no room.
+  std::optional<uint32_t> Append(std::span<const uint8_t> bytes);
+
+  // Forgets everything from `size` on.
+  void Truncate(uint32_t size) { len_ = size; }
+
+  // Empty when the range does not lie inside the bytes in use.
+  std::span<const uint8_t> Range(uint32_t offset, uint64_t bytes) const {
+    if (offset > len_ || bytes > len_ - offset) return {};
+    return {data_.get() + offset, static_cast<size_t>(bytes)};
+  }
+
+ private:
+  void Reallocate(size_t need);
+
+  std::unique_ptr<uint8_t[]> data_;
+  size_t len_ = 0;
+  size_t cap_ = 0;
+};
+
+struct ArenaGrowth {
+  uint64_t grows;
+  uint64_t moved_bytes;
+};
+
+// How often the process's arenas were reallocated since the previous call. Any thread.
+ArenaGrowth TakeArenaGrowth();
+
+}  // namespace sarn::native
