@@ -1,0 +1,28 @@
+// Where translated guest shaders lie and what their files are called.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/cvar.h"
+
+SARN_DECLARE_CVAR(std::string, sarn_native_spirv_dir);
+
+namespace sarn::native {
+
+// A shader's files are its ShaderName(), an optional variant suffix and one of these.
+inline constexpr char kSpirvExtension[] = ".spv";
+// An empty file: the vertex shader reads its vertices through the vertex fetch table.
+inline constexpr char kIndirectExtension[] = ".indirect";
+
+// The deferred sun light. In its variant every tile takes the per-pixel penumbra path.
+inline constexpr uint64_t kPenumbraShaderHash = 0xD258EBE32001470C;
+inline constexpr char kTilesSuffix[] = "_tiles2";
+
+std::filesystem::path DefaultSpirvDir();
+// sarn_native_spirv_dir as it is now, or the default when that is empty.
+std::filesystem::path SpirvDir();
+
+}  // namespace sarn::native
