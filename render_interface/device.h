@@ -29,11 +29,13 @@ struct RenderDeviceDescription {
 
 struct RenderDeviceCapabilities {
   bool geometryShader = false;
+  uint32_t maxGeometryInputComponents = 0;  // Per vertex, the position included.
   bool raytracing = false;
   bool sampleLocations = false;
   bool descriptorIndexing = false;
   bool scalarBlockLayout = false;
   bool bufferDeviceAddress = false;
+  bool storageImageWriteWithoutFormat = false;
   bool samplerMirrorClampToEdge = false;
   bool presentWait = false;
   bool displayTiming = false;

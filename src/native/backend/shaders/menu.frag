@@ -1,0 +1,12 @@
+#version 460
+#extension GL_GOOGLE_include_directive : require
+#include "bindless.glsl"
+#include "menu_constants.glsl"
+
+layout(location = 0) in vec2 in_uv;
+layout(location = 1) in vec4 in_color;
+layout(location = 0) out vec4 out_color;
+
+void main() {
+  out_color = in_color * SampleTop(g_Push.TextureIndex, g_Push.SamplerIndex, in_uv);
+}
