@@ -9,7 +9,7 @@ namespace guest_shader {
 // draws (red, 1, 0.0625, 1).
 inline constexpr unsigned long long kPenumbraHash = 0xD258EBE32001470C;
 inline constexpr HashPin kPenumbraPin = {
-    {0x3159B4CD519AF25D, 0x647378D9A2552BFA, 0x0D5360E8D9C97E9F, 0x4C7E32493483ACC5}};
+    {0x3159B4CDBFF2EC57, 0x647378D95D39C891, 0x11602E75D9C97E9F, 0x4E2B7A393483ACC5}};
 inline constexpr Shader kPenumbraShader = {Stage::kPixel, R"(
 r0 = c0;
 r1 = c1;

@@ -48,11 +48,12 @@ inline constexpr unsigned kDescriptorOffset = 0x18;
 inline constexpr unsigned kDescriptor = 0x24;  // {microcode offset, microcode size}
 inline constexpr unsigned kSecondPart = 0x30;
 
-// From the start of the microcode.
-inline constexpr unsigned kMicrocodeMagic = 0x53524300;  // "SRC", then the stage.
-inline constexpr unsigned kSourceSize = 0x04;
-inline constexpr unsigned kBitmap = 0x08;  // Word n holds constants 32n to 32n + 31.
-inline constexpr unsigned kSource = 0x28;
+// From the start of the microcode. The magic and the bitmap are what the GPU plug-in reads.
+inline constexpr unsigned kMicrocodeMagic = 0x55434F44;  // "UCOD"
+inline constexpr unsigned kBitmap = 0x04;  // Word n holds constants 32n to 32n + 31.
+inline constexpr unsigned kStage = 0x24;
+inline constexpr unsigned kSourceSize = 0x28;
+inline constexpr unsigned kSource = 0x2C;
 
 // A pinned container fills whole hash blocks. Its last two stripes each begin with two pin words.
 inline constexpr unsigned kHashBlock = 1024;
@@ -150,7 +151,8 @@ constexpr void WriteContainer(const Shader& shader, unsigned char* out) {
   unsigned char* microcode = out + layout::kSecondPart;
   const unsigned length = detail::Length(shader.source);
   const ConstantBitmap bitmap = ScanConstants(shader.source);
-  detail::Store(microcode, layout::kMicrocodeMagic | stage);
+  detail::Store(microcode, layout::kMicrocodeMagic);
+  detail::Store(microcode + layout::kStage, stage);
   detail::Store(microcode + layout::kSourceSize, length);
   for (unsigned word = 0; word < 8; ++word) {
     detail::Store(microcode + layout::kBitmap + 4 * word,
@@ -169,8 +171,8 @@ constexpr void WriteContainer(const Shader& shader, unsigned char* out) {
 // False when the `size` bytes are not microcode that WriteContainer() made.
 constexpr bool ReadMicrocode(const unsigned char* microcode, unsigned long long size,
                              Microcode& out) {
-  if (size < layout::kSource) return false;
-  const unsigned stage = detail::Load(microcode) ^ layout::kMicrocodeMagic;
+  if (size < layout::kSource || detail::Load(microcode) != layout::kMicrocodeMagic) return false;
+  const unsigned stage = detail::Load(microcode + layout::kStage);
   const unsigned source_size = detail::Load(microcode + layout::kSourceSize);
   if (stage > static_cast<unsigned>(Stage::kVertex)) return false;
   if (source_size > size - layout::kSource) return false;
