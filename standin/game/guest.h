@@ -2,6 +2,7 @@
 #pragma once
 
 #include <quor/ppc/context.h>
+#include <quor/ppc/guest_abi.h>
 #include <stdint.h>
 
 // Declares a guest function by address. The name binds to the host's override.
@@ -16,6 +17,8 @@
   static void Body##address([[maybe_unused]] ::game::Guest guest)
 
 namespace game {
+
+using quor::guest::Service;
 
 // Cheap to copy. Nothing is checked: like the console, it faults on a bad address.
 class Guest {
@@ -59,12 +62,25 @@ class Guest {
     function(*ctx_, base_);
     return ctx_->r3.u32;
   }
+  template <typename... Arguments>
+  uint32_t Kernel(Service service, Arguments... arguments) const {
+    return Call(sarnfs_resolve_indirect(quor::guest::ServiceAddress(service)), arguments...);
+  }
   void Return(uint32_t value) const { ctx_->r3.u64 = value; }
 
+  // False once the title terminates: every loop that waits must then give up.
+  bool Sleep(uint32_t microseconds) const {
+    return Kernel(Service::kSleep, microseconds) != quor::guest::kWaitTerminated;
+  }
+
   // Zeroed memory; 0 when none is left. Physical memory starts on a page.
-  uint32_t AllocateVirtual(uint32_t bytes) const;
-  uint32_t AllocatePhysical(uint32_t bytes) const;
-  void Free(uint32_t address) const;
+  uint32_t AllocateVirtual(uint32_t bytes) const {
+    return Kernel(Service::kAllocateVirtual, bytes);
+  }
+  uint32_t AllocatePhysical(uint32_t bytes, uint32_t window = quor::guest::kWindowA) const {
+    return Kernel(Service::kAllocatePhysical, bytes, quor::guest::kPageSize, window);
+  }
+  void Free(uint32_t address) const { Kernel(Service::kFree, address); }
 
  private:
   PPCContext* ctx_;

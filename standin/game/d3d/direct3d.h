@@ -43,6 +43,7 @@ inline constexpr uint32_t kBlendOpaque = 0x00010001;
 inline constexpr uint32_t kBlendAlpha = 0x07010706;
 inline constexpr uint32_t kBlendAdd = 0x01000106;  // Weighted by the source's alpha.
 inline constexpr uint32_t kCullNone = 0;
+inline constexpr uint32_t kCullClockwise = 2;
 inline constexpr uint32_t kCullCounterClockwise = 6;
 
 // Flags of Clear(), Resolve() and IssueQuery().
@@ -187,7 +188,7 @@ class Direct3D {
   // Resolves render target 0 into the front buffer and swaps.
   void Present();
 
-  // Hooked. False while the result is not ready.
+  // Hooked. GetQueryData() is false while the result is not ready.
   void IssueQuery(Query query, uint32_t flags);
   bool GetQueryData(Query query, uint32_t& samples);
 
@@ -201,13 +202,16 @@ class Direct3D {
   // Every command carries the value of the next fence; values go up by 2. InsertFence() hands the
   // ring to the GPU, which writes the returned value to fence_address() when it gets there.
   uint32_t InsertFence();
+  uint32_t next_fence() const;
   uint32_t fence_address() const;
   // Through the host's override of the GPU-fence wait.
   void WaitForFence(uint32_t fence);
 
  private:
   Buffer CreateBuffer(uint32_t bytes, uint32_t flags, uint32_t size_word);
+  void SetDefaultState();
   void SetRegister(Register name, uint32_t value);
+  void SetFloatRegister(Register name, float value);
   // Copies host-order words to guest memory that lasts until the next call; null gives 0.
   uint32_t Pass(uint32_t offset, const void* words, uint32_t bytes);
 

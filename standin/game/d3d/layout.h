@@ -14,7 +14,7 @@ inline constexpr uint32_t kRing = 0x38;
 inline constexpr uint32_t kParkedWritePointer = 0x3C;  // Not 0 while a command buffer is recorded.
 inline constexpr uint32_t kUserData = 0x40;            // Scratch memory of user-pointer draws.
 inline constexpr uint32_t kUserDataUsed = 0x44;
-inline constexpr uint32_t kHalfRingFence = 0x48;
+inline constexpr uint32_t kHasGpu = 0x48;
 inline constexpr uint32_t kFetchConstants = 0x480;
 inline constexpr uint32_t kFloatConstants = 0x780;  // The vertex stage's, then the pixel stage's.
 inline constexpr uint32_t kRegisters = 0x2780;
@@ -37,6 +37,7 @@ namespace buffer_word {
 inline constexpr uint32_t kFlags = 0x00;
 inline constexpr uint32_t kAddress = 0x18;
 inline constexpr uint32_t kSize = 0x1C;  // A vertex buffer's has the endian mode in bits 0-1.
+inline constexpr uint32_t kRecordedBytes = 0x20;  // Of a command buffer.
 inline constexpr uint32_t kIndex32Flag = 0x80000000;
 }  // namespace buffer_word
 
@@ -67,6 +68,7 @@ inline constexpr uint32_t kFence = 0x08;
 inline constexpr uint32_t kOcclusionType = 9;
 }  // namespace query_word
 
+inline constexpr uint32_t kUserDataBytes = 0x100000;
 inline constexpr uint32_t kFetchConstantBytes = 24;
 inline constexpr uint32_t kFetchSlots = 32;
 inline constexpr uint32_t kConstantBytes = 16;
