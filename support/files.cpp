@@ -1,0 +1,79 @@
+#include "support/files.h"
+
+#include "support/bytes.h"
+
+namespace sarn {
+namespace {
+
+// Reads until the end, since files such as those under /proc report no size.
+template <typename Buffer>
+std::optional<Buffer> ReadAll(const std::filesystem::path& path) {
+  const File file = OpenFile(path, "rb");
+  if (!file) return std::nullopt;
+  std::error_code no_size;
+  const uintmax_t expected = std::filesystem::file_size(path, no_size);
+  Buffer buffer(no_size ? 1 : expected + 1, 0);
+  size_t used = 0;
+  while ((used += std::fread(&buffer[used], 1, buffer.size() - used, file.get())) ==
+         buffer.size()) {
+    buffer.resize(2 * used);
+  }
+  if (std::ferror(file.get())) return std::nullopt;
+  buffer.resize(used);
+  return buffer;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path) {
+  return ReadAll<std::vector<uint8_t>>(path);
+}
+
+std::optional<std::string> ReadFileText(const std::filesystem::path& path) {
+  return ReadAll<std::string>(path);
+}
+
+bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  CreateFolders(path.parent_path());
+  File file = OpenFile(path, "wb");
+  if (!file) return false;
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  return std::fclose(file.release()) == 0 && written;
+}
+
+bool WriteFileText(const std::filesystem::path& path, std::string_view text) {
+  return WriteFileBytes(path, AsBytes(text));
+}
+
+bool WriteThenRename(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                     std::string_view suffix) {
+  std::filesystem::path temporary = path;
+  temporary += suffix;
+  if (WriteFileBytes(temporary, bytes) && !MoveIntoPlace(temporary, path)) return true;
+  RemoveFile(temporary);
+  return false;
+}
+
+bool WriteThenRename(const std::filesystem::path& path, std::string_view text,
+                     std::string_view suffix) {
+  return WriteThenRename(path, AsBytes(text), suffix);
+}
+
+bool CreateFolders(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return std::filesystem::is_directory(folder, ignored);
+}
+
+bool FileExists(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+bool RemoveFile(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return !std::filesystem::is_directory(path, ignored) && std::filesystem::remove(path, ignored);
+}
+
+}  // namespace sarn

@@ -1,0 +1,51 @@
+// Starting other programs. No shell is involved: every argument arrives as it is given.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sarn {
+
+// The Windows command line that the C run time splits back into exactly these arguments.
+std::string JoinCommandLine(std::span<const std::string> arguments);
+
+struct ProcessOptions {
+  std::vector<std::string> arguments;    // UTF-8; the program's path comes first.
+  std::filesystem::path working_folder;  // Empty: the caller's.
+  // Replaced by the program's standard output and error. If it cannot be created, the program
+  // still starts.
+  std::filesystem::path log_file;
+  bool background = true;  // Below normal priority, and on Windows without a console window.
+};
+
+// A started program. Destroying this object leaves the program running. One thread at a time.
+class Process {
+ public:
+  // Empty when the program could not be started; errno or GetLastError() then says why.
+  static std::optional<Process> Start(const ProcessOptions& options);
+
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&& other) noexcept;
+  ~Process();
+
+  // The exit code, or nothing while the program still runs. It is not 0 when the program was
+  // ended from outside or when the code cannot be read.
+  std::optional<int> WaitFor(std::chrono::milliseconds limit);
+  int Wait();
+
+  // Ends the program and waits until it is gone.
+  void Terminate();
+
+ private:
+  explicit Process(intptr_t handle) : handle_(handle) {}
+
+  intptr_t handle_;  // 0 once moved from.
+  std::optional<int> exit_code_;
+};
+
+}  // namespace sarn

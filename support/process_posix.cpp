@@ -1,0 +1,80 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "support/files.h"
+#include "support/process.h"
+
+namespace sarn {
+namespace {
+
+constexpr int kBackgroundNiceness = 5;
+constexpr int kSignalExitCodes = 128;
+constexpr std::chrono::milliseconds kLongestPoll(10);
+
+}  // namespace
+
+std::optional<Process> Process::Start(const ProcessOptions& options) {
+  if (options.arguments.empty()) return std::nullopt;
+  std::vector<char*> argv;
+  argv.reserve(options.arguments.size() + 1);
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const File log = options.log_file.empty() ? nullptr : OpenFile(options.log_file, "wb");
+  if (log) {
+    posix_spawn_file_actions_adddup2(&actions, fileno(log.get()), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fileno(log.get()), STDERR_FILENO);
+  }
+  if (!options.working_folder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.working_folder.c_str());
+  }
+  pid_t id = 0;
+  const int error = posix_spawnp(&id, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    errno = error;
+    return std::nullopt;
+  }
+  if (options.background) setpriority(PRIO_PROCESS, id, kBackgroundNiceness);
+  return Process(id);
+}
+
+Process::~Process() {
+  if (handle_ != 0) WaitFor({});
+}
+
+std::optional<int> Process::WaitFor(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (std::chrono::milliseconds pause(1); !exit_code_; pause = std::min(2 * pause, kLongestPoll)) {
+    int status = 0;
+    const pid_t ended = waitpid(static_cast<pid_t>(handle_), &status, WNOHANG);
+    if (ended > 0) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : kSignalExitCodes + WTERMSIG(status);
+    } else if (ended < 0) {
+      exit_code_ = 1;
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      break;
+    } else {
+      std::this_thread::sleep_for(pause);
+    }
+  }
+  return exit_code_;
+}
+
+void Process::Terminate() {
+  if (!exit_code_) kill(static_cast<pid_t>(handle_), SIGKILL);
+  Wait();
+}
+
+}  // namespace sarn

@@ -1,0 +1,28 @@
+// Text conversion. Narrow strings are UTF-8 everywhere, on Windows too.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sarn {
+
+// Wide strings are UTF-16 where wchar_t has 16 bits, else UTF-32. What is not valid becomes U+FFFD.
+std::string ToUtf8(std::wstring_view wide);
+std::wstring ToWide(std::string_view utf8);
+
+// Use these two in place of path's own narrow conversions, which may go through a code page.
+std::string PathToUtf8(const std::filesystem::path& path);
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+
+// Without blanks, tabs and line ends at either end.
+std::string_view Trim(std::string_view text);
+
+// Every piece between separators, the empty ones too.
+std::vector<std::string_view> Split(std::string_view text, char separator);
+
+// The lines without their LF or CR LF. Nothing follows a final line end.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+}  // namespace sarn

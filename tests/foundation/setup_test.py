@@ -1,0 +1,26 @@
+"""A download that fails or has been tampered with must stop `./dev setup` and leave no cache."""
+
+import pathlib
+import subprocess
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+
+@pytest.mark.parametrize("download, message", [
+    ("echo 'E: no route'; return 1", "E: no route"),
+    ("echo tampered >$1/$(awk '!/^#/ { print $3; exit }' $SOURCE_LIST)", "has the wrong SHA-256"),
+])
+def test_bad_download_leaves_no_cache(tmp_path, download, message):
+    script = f"""
+        ROOT='{ROOT}' SARN_CACHE='{tmp_path}'
+        say() {{ :; }}
+        die() {{ echo "$*"; exit 1; }}
+        source "$ROOT/cmake/scripts/setup.sh"
+        download_sources() {{ {download}; }}
+        prepare_dependencies"""
+    result = subprocess.run(["bash", "-euc", script], capture_output=True, text=True)
+    assert result.returncode == 1
+    assert message in result.stdout
+    assert list(tmp_path.glob("dependencies-*/*")) == []

@@ -1,0 +1,45 @@
+#include <gmock/gmock.h>
+
+#include "support/bytes.h"
+#include "support/files.h"
+#include "support/text.h"
+#include "tests/support/temp_folder.h"
+
+namespace sarn {
+namespace {
+
+using testing::ElementsAre;
+
+static_assert(Bits<4, 8>(0xABCD) == 0xBC && Bits<0, 32>(~0u) == ~0u);
+static_assert(SignedBits<4, 4>(0xE0) == -2 && SignedBits<4, 4>(0xF70) == 7);
+
+TEST(Text, ConvertsEveryLengthOfSequenceAndReplacesDamage) {
+  EXPECT_EQ(ToUtf8(L"a\u00E9\u20AC\U0001F600"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+  EXPECT_EQ(ToWide("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), L"a\u00E9\u20AC\U0001F600");
+  for (const char* damaged : {"\x80", "\xE2\x82", "\xE0\x80\xAF", "\xED\xA0\x80"}) {
+    EXPECT_EQ(ToWide(damaged + std::string("x")), L"\uFFFDx");
+  }
+  EXPECT_EQ(ToUtf8(std::wstring{wchar_t{0xD800}, L'x'}), "\xEF\xBF\xBDx");
+}
+
+TEST(Text, SplitsLinesOfEitherKind) {
+  EXPECT_THAT(SplitLines("a\r\n\nb\n"), ElementsAre("a", "", "b"));
+  EXPECT_THAT(SplitLines(""), ElementsAre());
+}
+
+TEST(Files, WriteThenRenameReplacesTheFileOrLeavesItAlone) {
+  const test::TempFolder folder;
+  const auto file = folder / PathFromUtf8("new \xE6\x97\xA5") / "settings.ini";
+  EXPECT_EQ(ReadFileText(file), std::nullopt);
+  ASSERT_TRUE(WriteThenRename(file, "old"));
+  ASSERT_TRUE(WriteThenRename(file, "new\r\n"));
+  EXPECT_FALSE(FileExists(file.parent_path() / "settings.ini.tmp"));
+
+  ASSERT_TRUE(CreateFolders(file.parent_path() / "settings.ini.tmp"));
+  EXPECT_FALSE(WriteThenRename(file, "lost"));
+  EXPECT_EQ(ReadFileText(file), "new\r\n");
+  EXPECT_EQ(ReadFileText(file.parent_path()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace sarn

@@ -1,0 +1,121 @@
+"""What the system tests share: the programs of a preset, a private desktop, and waiting.
+
+CTest runs each test function through pytest with SARN_PRESET set, inside `./dev test` or
+`./dev run`. A test's tmp_path stays in build/<preset>/scratch until its next run.
+"""
+
+import os
+import pathlib
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+
+from PIL import Image
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+PRESET = os.environ.get("SARN_PRESET", "linux")
+WINDOWS = PRESET == "windows"
+BIN = ROOT / "build" / PRESET / "bin"
+EMULATORS = {"windows": ["wine"], "arm64": ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"]}
+PATIENCE = 240  # Seconds. Only a failing test waits this long.
+
+
+def wait_for(condition, what, timeout=PATIENCE):
+    """Polls until condition() is true, and returns its value."""
+    deadline = time.monotonic() + timeout
+    while not (value := condition()):
+        assert time.monotonic() < deadline, f"timed out waiting for {what}"
+        time.sleep(0.05)
+    return value
+
+
+def windows_path(path):
+    """The name under which a program running in Wine reaches a file."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+class Desktop:
+    """An X display of the test's own, so that its windows, focus and input meet no other test's.
+
+    With wine=True it has its own Wine prefix too: one prefix cannot serve two displays.
+    Everything started on it ends with it. The fixture `desktop` makes one for the preset.
+    """
+
+    def __init__(self, size=(2560, 1440), wine=WINDOWS):
+        self.env = dict(os.environ)
+        self._processes = []
+        self._prefix = None
+        reader, writer = os.pipe()
+        self._server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{size[0]}x{size[1]}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[writer], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(writer)
+        with os.fdopen(reader) as pipe:
+            self.env["DISPLAY"] = f":{int(pipe.readline())}"
+        if wine:
+            self._copy_wine_prefix()
+
+    def _copy_wine_prefix(self):
+        template = pathlib.Path(self.env["SARN_WINE_TEMPLATE"])
+        self._prefix = pathlib.Path(tempfile.mkdtemp(dir=self.env["SARN_DESKTOP"])) / "wine"
+        subprocess.run(["cp", "-al", template, self._prefix], check=True)
+        subprocess.run(["cp", "--remove-destination", *template.glob("*.reg"), self._prefix],
+                       check=True)
+        self.env["WINEPREFIX"] = str(self._prefix)
+        # Wine's services would otherwise inherit the first program's output and keep it open.
+        quiet = dict(env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        subprocess.run(["wineserver", "-p"], **quiet)
+        subprocess.run(["wine", "cmd", "/c", "exit"], **quiet)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        if self._prefix:
+            subprocess.run(["wineserver", "-k"], env=self.env)
+        for process in self._processes:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        self._server.terminate()
+        self._server.wait()
+        if self._prefix:
+            shutil.rmtree(self._prefix.parent, ignore_errors=True)
+
+    def start(self, command, env=None, **options):
+        """subprocess.Popen on this desktop; `env` adds to its environment."""
+        process = subprocess.Popen([str(word) for word in command], env=self.env | (env or {}),
+                                   stdin=subprocess.DEVNULL, start_new_session=True, **options)
+        self._processes.append(process)
+        return process
+
+    def start_window_manager(self):
+        """For tests that need keyboard focus, full screen or a close button (Alt+F4)."""
+        self.start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: b"window id" in self._output("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                 "the window manager")
+
+    def _output(self, *command):
+        return subprocess.run([str(word) for word in command], env=self.env, timeout=PATIENCE,
+                              stdout=subprocess.PIPE).stdout
+
+    def xdotool(self, *arguments):
+        return self._output("xdotool", *arguments).decode()
+
+    def find_window(self, title):
+        """Waits for a visible window whose title matches the regular expression."""
+        return wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", title).split(),
+                        f"a window named {title}")[0]
+
+    def screenshot(self, window=None):
+        """What the X server shows of a window, or of the whole screen, as an RGB image."""
+        dump = self._output("xwd", "-silent", "-nobdrs", *(["-id", window] if window else ["-root"]))
+        fields = struct.unpack(">20I", dump[:80])
+        header_size, size, pixel_bits, stride, colours = (
+            fields[0], fields[4:6], fields[11], fields[12], fields[19])
+        return Image.frombytes("RGB", size, dump[header_size + 12 * colours:], "raw",
+                               "BGRX" if pixel_bits == 32 else "BGR", stride)
