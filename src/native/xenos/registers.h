@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 
 #include "support/bytes.h"
@@ -88,15 +87,13 @@ struct ColorInfo {
   uint32_t word;
   constexpr uint32_t EdramBase() const { return Bits<0, 12>(word); }
   constexpr uint32_t Format() const { return Bits<16, 4>(word); }
-  constexpr int32_t ExponentBias() const {
-    return static_cast<int32_t>(Bits<20, 5>(word)) - (Bits<25, 1>(word) ? 32 : 0);
-  }
+  constexpr int32_t ExponentBias() const { return SignedBits<20, 6>(word); }
 };
 
 struct DepthInfo {
   uint32_t word;
   constexpr uint32_t EdramBase() const { return Bits<0, 12>(word); }
-  constexpr bool IsFloat() const { return Bits<16, 1>(word); }
+  constexpr bool IsFloat() const { return Bit<16>(word); }
 };
 
 struct ScissorCorner {
@@ -130,11 +127,11 @@ struct StencilFace {
 
 struct DepthControl {
   uint32_t word;
-  constexpr bool StencilEnable() const { return Bits<0, 1>(word); }
-  constexpr bool DepthEnable() const { return Bits<1, 1>(word); }
-  constexpr bool DepthWrite() const { return Bits<2, 1>(word); }
+  constexpr bool StencilEnable() const { return Bit<0>(word); }
+  constexpr bool DepthEnable() const { return Bit<1>(word); }
+  constexpr bool DepthWrite() const { return Bit<2>(word); }
   constexpr uint32_t DepthFunction() const { return Bits<4, 3>(word); }
-  constexpr bool BackFaceStencilEnable() const { return Bits<7, 1>(word); }
+  constexpr bool BackFaceStencilEnable() const { return Bit<7>(word); }
   constexpr StencilFace Front() const { return {Bits<8, 12>(word)}; }
   constexpr StencilFace Back() const { return {Bits<20, 12>(word)}; }
 };
@@ -152,27 +149,27 @@ struct BlendControl {
 struct ColorControl {
   uint32_t word;
   constexpr uint32_t AlphaFunction() const { return Bits<0, 3>(word); }
-  constexpr bool AlphaTest() const { return Bits<3, 1>(word); }
-  constexpr bool AlphaToCoverage() const { return Bits<4, 1>(word); }
+  constexpr bool AlphaTest() const { return Bit<3>(word); }
+  constexpr bool AlphaToCoverage() const { return Bit<4>(word); }
   constexpr uint32_t AlphaToCoverageOffsets() const { return Bits<24, 8>(word); }
 };
 
 struct ModeControl {
   uint32_t word;
-  constexpr bool CullFront() const { return Bits<0, 1>(word); }
-  constexpr bool CullBack() const { return Bits<1, 1>(word); }
-  constexpr bool FrontIsClockwise() const { return Bits<2, 1>(word); }
-  constexpr bool PolyOffsetFront() const { return Bits<11, 1>(word); }
-  constexpr bool PolyOffsetBack() const { return Bits<12, 1>(word); }
-  constexpr bool PolyOffsetPointsAndLines() const { return Bits<13, 1>(word); }
+  constexpr bool CullFront() const { return Bit<0>(word); }
+  constexpr bool CullBack() const { return Bit<1>(word); }
+  constexpr bool FrontIsClockwise() const { return Bit<2>(word); }
+  constexpr bool PolyOffsetFront() const { return Bit<11>(word); }
+  constexpr bool PolyOffsetBack() const { return Bit<12>(word); }
+  constexpr bool PolyOffsetPointsAndLines() const { return Bit<13>(word); }
 };
 
 struct ViewportControl {
   uint32_t word;
   // The X scale enable, which the game only ever switches together with the whole transform.
-  constexpr bool TransformEnable() const { return Bits<0, 1>(word); }
-  constexpr bool ZScaleEnable() const { return Bits<4, 1>(word); }
-  constexpr bool ZOffsetEnable() const { return Bits<5, 1>(word); }
+  constexpr bool TransformEnable() const { return Bit<0>(word); }
+  constexpr bool ZScaleEnable() const { return Bit<4>(word); }
+  constexpr bool ZOffsetEnable() const { return Bit<5>(word); }
 };
 
 struct EdramMode {
@@ -188,7 +185,7 @@ struct EdramMode {
 struct VertexControl {
   uint32_t word;
   // When clear, pixel centres lie at integer coordinates.
-  constexpr bool HalfPixelCenters() const { return Bits<0, 1>(word); }
+  constexpr bool HalfPixelCenters() const { return Bit<0>(word); }
 };
 
 // A view of kImageBytes bytes of register image, which must outlive it.
@@ -197,8 +194,8 @@ class RegisterImage {
   explicit RegisterImage(const uint8_t* bytes) : bytes_(bytes) {}
 
   const uint8_t* bytes() const { return bytes_; }
-  uint32_t Word(Register reg) const { return LoadBe32(bytes_ + reg.offset); }
-  float Float(Register reg) const { return std::bit_cast<float>(Word(reg)); }
+  uint32_t Word(Register reg) const { return LoadBig<uint32_t>(bytes_ + reg.offset); }
+  float Float(Register reg) const { return LoadBig<float>(bytes_ + reg.offset); }
 
   SurfaceInfo Surface() const { return {Word(kSurfaceInfo)}; }
   ColorInfo Color(uint32_t target) const { return {Word(kColorInfo[target])}; }
