@@ -6,14 +6,21 @@
 #include "base/log.h"
 #include "native/backend/frame/cvars.h"
 #include "native/packet/native_mode.h"
-#include "shaders/blit.vert.h"
-#include "shaders/diag_flat.frag.h"
-#include "shaders/rectlist.geom.h"
 
 namespace sarn::native {
 namespace {
 
 using enum rhi::RenderDescriptorRangeType;
+
+constexpr uint32_t kBlitVert[] = {
+#include "spirv/blit.vert.inc"
+};
+constexpr uint32_t kDiagFlatFrag[] = {
+#include "spirv/diag_flat.frag.inc"
+};
+constexpr uint32_t kRectlistGeom[] = {
+#include "spirv/rectlist.geom.inc"
+};
 
 constexpr rhi::RenderDescriptorRange kTextureRange = {TEXTURE, kTextureDescriptors};
 constexpr rhi::RenderDescriptorRange kSamplerRange = {SAMPLER, kSamplerDescriptors};
@@ -74,7 +81,10 @@ bool CreateZeroBuffer(DeviceObjects& objects) {
 
 bool CreateShaders(DeviceObjects& objects) {
   objects.blit_vs = objects.CreateShader(kBlitVert);
-  objects.diag_flat_ps = objects.CreateShader(kDiagFlatFrag);
+  // A pixel shader may read the primitive index only on a device with geometry shaders.
+  if (objects.device.getCapabilities().geometryShader) {
+    objects.diag_flat_ps = objects.CreateShader(kDiagFlatFrag);
+  }
   objects.use_rect_gs = WantsRectGs(objects.device.getCapabilities());
   if (objects.use_rect_gs) objects.rectlist_gs = objects.CreateShader(kRectlistGeom);
   return objects.blit_vs && (objects.rectlist_gs || !objects.use_rect_gs);

@@ -32,7 +32,7 @@ rhi::RenderDescriptorSetDesc TextureSetDesc();
 rhi::RenderDescriptorSetDesc ConstantSetDesc();
 
 // What is made, and decided, once at start-up and shared by every component. Nothing in it changes
-// afterwards, and every object is valid.
+// afterwards, and every object that is there is valid.
 struct DeviceObjects {
   // Null when the device lacks a feature that the shaders need or refuses an object.
   static std::unique_ptr<DeviceObjects> Create(rhi::RenderDevice& device);
@@ -59,7 +59,7 @@ struct DeviceObjects {
   MappedBuffer zero_vertex_buffer = {};
 
   std::unique_ptr<rhi::RenderShader> blit_vs = {};
-  std::unique_ptr<rhi::RenderShader> diag_flat_ps = {};
+  std::unique_ptr<rhi::RenderShader> diag_flat_ps = {};  // Null on a device that cannot run it.
   // Without it, rect lists are expanded on the CPU and rectlist_gs is null.
   bool use_rect_gs = false;
   std::unique_ptr<rhi::RenderShader> rectlist_gs = {};
