@@ -88,9 +88,9 @@ inline constexpr uint32_t kPadNotConnected = 1167;
 // thread is in the host's GPU-fence wait. Keep one word free: equal indices mean an empty ring.
 inline constexpr uint32_t kGpuRegisterBase = 0x7FC80000;
 inline constexpr uint32_t kGpuRegisterBytes = 0x10000;
-inline constexpr uint32_t kGpuRingBase = kGpuRegisterBase + 0x700;        // Physical address.
-inline constexpr uint32_t kGpuRingWords = kGpuRegisterBase + 0x704;       // Any size.
-inline constexpr uint32_t kGpuRingReadIndex = kGpuRegisterBase + 0x710;   // Load only.
+inline constexpr uint32_t kGpuRingBase = kGpuRegisterBase + 0x700;       // Physical address.
+inline constexpr uint32_t kGpuRingWords = kGpuRegisterBase + 0x704;      // Any size.
+inline constexpr uint32_t kGpuRingReadIndex = kGpuRegisterBase + 0x710;  // Load only.
 inline constexpr uint32_t kGpuRingWriteIndex = kGpuRegisterBase + 0x714;
 inline constexpr uint32_t kGpuSwapCount = kGpuRegisterBase + 0x718;  // Load only: swaps executed.
 
@@ -111,12 +111,5 @@ constexpr uint32_t Pm4Header(Pm4 opcode, uint32_t data_words) {
   return Pm4Header(static_cast<uint32_t>(opcode), data_words);
 }
 inline constexpr uint32_t kPm4Filler = 0x80000000;  // A type-2 packet: one word.
-
-// ---- Shader microcode ----
-// What quor_shader_float_constant_bitmap understands: the big-endian word kMicrocodeMagic, then
-// eight big-endian words in which bit (i % 32) of word (i / 32) marks float constant i as read,
-// then anything. It fails for any other microcode.
-inline constexpr uint32_t kMicrocodeMagic = 0x55434F44;  // "UCOD"
-inline constexpr uint32_t kMicrocodeHeaderWords = 9;
 
 }  // namespace quor::guest

@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <shared_mutex>
 #include <unordered_map>
 
 namespace quor {
@@ -34,7 +33,7 @@ class MMIOHandler {
  private:
   const Range* Find(uint32_t address) const;
 
-  std::shared_mutex mutex_;
+  std::mutex mutex_;
   std::map<uint32_t, Range> ranges_;
 };
 

@@ -1,0 +1,13 @@
+// The stand-ins' own log lines.
+#pragma once
+
+#include <fmt/core.h>
+
+#include <string_view>
+
+namespace quor::log {
+
+void Warning(std::string_view message);
+void Error(std::string_view message);
+
+}  // namespace quor::log
