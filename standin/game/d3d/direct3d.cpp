@@ -86,7 +86,8 @@ Surface Direct3D::CreateSurface(uint32_t width, uint32_t height, uint32_t edram_
                                 SurfaceFormat format, uint32_t msaa_code) {
   const uint32_t object = NewObject(guest_);
   guest_.Store(object + surface_word::kSurfaceInfo, width | msaa_code << 16);
-  guest_.Store(object + surface_word::kTargetInfo, edram_base | static_cast<uint32_t>(format) << 16);
+  guest_.Store(object + surface_word::kTargetInfo, edram_base | static_cast<uint32_t>(format)
+                                                                    << 16);
   return {object, width, height};
 }
 
@@ -283,7 +284,9 @@ bool Direct3D::GetQueryData(Query query, uint32_t& samples) {
   return ready;
 }
 
-CommandBuffer Direct3D::CreateCommandBuffer(uint32_t bytes) { return CreateBuffer(bytes, 0, bytes); }
+CommandBuffer Direct3D::CreateCommandBuffer(uint32_t bytes) {
+  return CreateBuffer(bytes, 0, bytes);
+}
 
 void Direct3D::BeginCommandBuffer(const CommandBuffer& buffer) {
   Ring(guest_, device_).BeginRecording(buffer.data, buffer.bytes);

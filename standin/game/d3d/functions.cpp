@@ -66,7 +66,8 @@ class Device {
       const uint64_t dirty = Dirty(bank);
       if (dirty == 0) continue;
       SetDirty(bank, 0);
-      guest_.Call(sub_83818698, address_, dirty, kFirstConstantRegister + bank * kRegistersPerStage);
+      guest_.Call(sub_83818698, address_, dirty,
+                  kFirstConstantRegister + bank * kRegistersPerStage);
     }
   }
 
@@ -111,7 +112,8 @@ void CreateShader(Guest guest) {
   constexpr uint32_t kLargestPart = 0x10000;
   const uint32_t container = guest.ctx().r3.u32;
   const uint32_t shader = NewObject(guest);
-  const uint32_t first_part = container ? guest.Load(container + container_word::kFirstPartSize) : 0;
+  const uint32_t first_part =
+      container ? guest.Load(container + container_word::kFirstPartSize) : 0;
   if (first_part == container_word::kSecondPart) {
     const uint32_t bytes = guest.Load(container + container_word::kDescriptor + 4);
     const uint32_t second_part = guest.Load(container + container_word::kSecondPartSize);

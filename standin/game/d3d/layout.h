@@ -7,8 +7,9 @@
 namespace game {
 
 namespace device_word {
-inline constexpr uint32_t kDirtyConstants = 0x00;  // Per stage, two words: a bit for four constants.
-inline constexpr uint32_t kWritePointer = 0x30;    // Into the ring, or a command buffer.
+inline constexpr uint32_t kDirtyConstants =
+    0x00;                                        // Per stage, two words: a bit for four constants.
+inline constexpr uint32_t kWritePointer = 0x30;  // Into the ring, or a command buffer.
 inline constexpr uint32_t kWriteLimit = 0x34;
 inline constexpr uint32_t kRing = 0x38;
 inline constexpr uint32_t kParkedWritePointer = 0x3C;  // Not 0 while a command buffer is recorded.

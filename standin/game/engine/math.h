@@ -8,7 +8,9 @@ namespace game {
 inline constexpr float kTurn = 6.2831853f;
 
 constexpr float Abs(float x) { return x < 0 ? -x : x; }
-constexpr float Clamp(float x, float low, float high) { return x < low ? low : x > high ? high : x; }
+constexpr float Clamp(float x, float low, float high) {
+  return x < low ? low : x > high ? high : x;
+}
 constexpr float Mix(float from, float to, float share) { return from + (to - from) * share; }
 constexpr float Smooth(float x) { return x * x * (3 - 2 * x); }
 constexpr int32_t Floor(float x) {

@@ -139,7 +139,8 @@ void AddBuildings(MeshBuilder& mesh) {
 Mesh BuildBoat(MeshBuilder& mesh) {
   constexpr Vec3 kBow = {0, 0.7f, 2.3f}, kKeel = {0, -0.7f, 0};
   constexpr Vec3 kRail[] = {
-      kBow, {0.8f, 0.5f, 0.3f}, {0.6f, 0.5f, -1.7f}, {-0.6f, 0.5f, -1.7f}, {-0.8f, 0.5f, 0.3f}, kBow};
+      kBow, {0.8f, 0.5f, 0.3f}, {0.6f, 0.5f, -1.7f}, {-0.6f, 0.5f, -1.7f}, {-0.8f, 0.5f, 0.3f},
+      kBow};
   for (uint32_t i = 0; i < 5; ++i) {
     mesh.Triangle(kRail[i], kKeel, kRail[i + 1], kBrick);
     mesh.Triangle(kRail[i], kRail[i + 1], kUp * 0.45f, {0.85f, 0.66f, 0.42f});
@@ -164,7 +165,8 @@ Mesh BuildBeam(MeshBuilder& mesh) {
     mesh.Vertex({}, kUp, kLamp, 0.3f);
     for (uint32_t edge = side; edge < side + 2; ++edge) {
       const float angle = kTurn * static_cast<float>(edge) / kSides;
-      mesh.Vertex({1.8f * Sin(angle), 1.8f * Cos(angle), side < kSides ? 20.f : -20.f}, kUp, kLamp, 0);
+      mesh.Vertex({1.8f * Sin(angle), 1.8f * Cos(angle), side < kSides ? 20.f : -20.f}, kUp, kLamp,
+                  0);
     }
   }
   return mesh.Take();
@@ -177,7 +179,8 @@ Mesh BuildSky(MeshBuilder& mesh) {
 
 Mesh BuildSea(MeshBuilder& mesh) {
   constexpr float kFar = 3000;
-  constexpr Vec3 kCorners[] = {{-kFar, 0, -kFar}, {-kFar, 0, kFar}, {kFar, 0, kFar}, {kFar, 0, -kFar}};
+  constexpr Vec3 kCorners[] = {
+      {-kFar, 0, -kFar}, {-kFar, 0, kFar}, {kFar, 0, kFar}, {kFar, 0, -kFar}};
   for (const Vec3& corner : kCorners) mesh.Vertex(corner, kUp, {}, 1);
   return mesh.Take();
 }

@@ -113,9 +113,8 @@ void View::Use(Program program, uint32_t depth_control, uint32_t culling) {
 
 void View::DrawAt(Mesh mesh, Vec3 position, float yaw, float glow) {
   const Vec3 ahead = Heading(yaw);
-  const Vec4 place[] = {{ahead.z, 0, ahead.x, position.x},
-                        {0, 1, 0, position.y},
-                        {-ahead.x, 0, ahead.z, position.z}};
+  const Vec4 place[] = {
+      {ahead.z, 0, ahead.x, position.x}, {0, 1, 0, position.y}, {-ahead.x, 0, ahead.z, position.z}};
   d3d_.SetConstant(ConstantBank::kVertex, kGlowConstant, {glow, glow, glow, 0});
   d3d_.SetInlineConstants(ConstantBank::kVertex, kPlaceConstants, place, 3);
   d3d_.Draw(Primitive::kTriangles, mesh.first, mesh.count);

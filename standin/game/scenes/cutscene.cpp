@@ -1,7 +1,7 @@
 // A cutscene that waits for ever after its audio has finished, unless the host releases it.
 #include "standin/game/engine/canvas.h"
-#include "standin/game/engine/game.h"
 #include "standin/game/engine/functions.h"
+#include "standin/game/engine/game.h"
 
 namespace game {
 namespace {

@@ -1,4 +1,5 @@
-// An island at sunset. The left stick or the D-pad swings the camera round it and moves it in or out.
+// An island at sunset. The left stick or the D-pad swings the camera round it and moves it in or
+// out.
 #include "standin/game/engine/game.h"
 #include "standin/game/island/hud.h"
 #include "standin/game/island/view.h"
@@ -10,8 +11,10 @@ class Orbit {
  public:
   void Steer(const Pad& pad, float elapsed) {
     constexpr uint32_t kUpButton = 1, kDownButton = 2, kLeftButton = 4, kRightButton = 8;
-    swing_ -= 1.2f * elapsed * Axis(pad.left_x, pad.buttons & kLeftButton, pad.buttons & kRightButton);
-    distance_ -= 20 * elapsed * Axis(pad.left_y, pad.buttons & kDownButton, pad.buttons & kUpButton);
+    swing_ -=
+        1.2f * elapsed * Axis(pad.left_x, pad.buttons & kLeftButton, pad.buttons & kRightButton);
+    distance_ -=
+        20 * elapsed * Axis(pad.left_y, pad.buttons & kDownButton, pad.buttons & kUpButton);
     distance_ = Clamp(distance_, 38, 90);
     height_ = Clamp(height_ + 15 * elapsed * Axis(pad.right_y, false, false), 3, 40);
   }

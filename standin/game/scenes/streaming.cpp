@@ -24,7 +24,8 @@ class Streamer {
 
   void Replace(uint32_t frame) {
     Tile& tile = tiles_[frame % kTiles];
-    // The game runs only a few frames ahead of the GPU, so what left the screen a round ago is idle.
+    // The game runs only a few frames ahead of the GPU, so what left the screen a round ago is
+    // idle.
     Tile& retired = retired_[frame % kTiles];
     if (retired.shader.object != 0) {
       d3d_.Release(retired.texture);

@@ -1,6 +1,6 @@
 // A worker thread that spends its life in the waits that the host can profile.
-#include "standin/game/engine/game.h"
 #include "standin/game/engine/functions.h"
+#include "standin/game/engine/game.h"
 
 namespace game {
 namespace {
