@@ -7,11 +7,17 @@ enum class Host { kWindows, kAndroid };
 
 inline constexpr Host kHost = Host::SARN_HOST;
 
-struct Defaults {};
+struct Defaults {
+  bool touch_controls;
+};
 
-inline constexpr Defaults kWindowsDefaults{};
+inline constexpr Defaults kWindowsDefaults{
+    .touch_controls = false,
+};
 
-inline constexpr Defaults kAndroidDefaults{};
+inline constexpr Defaults kAndroidDefaults{
+    .touch_controls = true,
+};
 
 inline constexpr Defaults kDefaults = kHost == Host::kWindows ? kWindowsDefaults : kAndroidDefaults;
 

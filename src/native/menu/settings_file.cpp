@@ -1,0 +1,48 @@
+#include "native/menu/settings_file.h"
+
+#include <quor/cvar.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "base/log.h"
+#include "base/paths.h"
+#include "support/files.h"
+#include "support/text.h"
+
+namespace sarn::native::menu {
+namespace {
+
+constexpr std::array<std::string_view, 9> kSettings = {
+    kFpsLimit, kVsync,      kFpsCounter,     kPerPixelShadows, kAsyncPipelines,
+    kGpuLag,   kExactCache, kTextureRecheck, kTouchControls};
+
+}  // namespace
+
+std::filesystem::path SettingsPath() { return BaseFolder() / "sarn_settings.ini"; }
+
+bool SaveSettings(const std::filesystem::path& file) {
+  std::string text =
+      "# Sarn native renderer settings (Esc menu). name=value, applied over the command line.\n";
+  for (const std::string_view name : kSettings) {
+    text += fmt::format("{}={}\n", name, quor::cvar::GetFlagByName(name));
+  }
+  return WriteThenRename(file, text);
+}
+
+void ApplySettings(const std::filesystem::path& file) {
+  const std::string text = ReadFileText(file).value_or("");
+  for (const std::string_view line : SplitLines(text)) {
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view name = line.substr(0, equals);
+    const std::string_view value = line.substr(equals + 1);
+    if (std::ranges::count(kSettings, name) != 0 && quor::cvar::SetFlagByName(name, value)) {
+      SARN_LOG_INFO("[native] setting {} = {} (sarn_settings.ini)", name, value);
+    }
+  }
+}
+
+}  // namespace sarn::native::menu
