@@ -1,0 +1,171 @@
+#include "native/capture/capture.h"
+
+#include <algorithm>
+
+#include "base/log.h"
+#include "native/capture/cvars.h"
+#include "native/capture/shader_container.h"
+#include "native/capture/statistics_period.h"
+#include "native/packet/draw_data.h"
+#include "native/packet/native_mode.h"
+
+namespace sarn::native {
+namespace {
+
+// Words of a guest query object.
+constexpr uint32_t kQueryDevice = 0;
+constexpr uint32_t kQueryType = 4;
+constexpr uint32_t kOcclusionQuery = 9;
+
+struct IssueFlags {
+  uint32_t word;
+  bool End() const { return Bit<0>(word); }
+  bool Begin() const { return Bit<1>(word); }
+};
+
+}  // namespace
+
+Capture::Capture(ShaderRegistry::ConstantAnalyzer analyzer, Clock& clock)
+    : shaders_(analyzer), fences_(frame_, clock) {}
+
+bool Capture::BeginCommand() {
+  indexed_user_draw_.Complete(packet_);
+  return Active();
+}
+
+DrawCommand* Capture::RecordDraw(const GuestDevice& device, const DrawCall& call) {
+  if (SARN_GET(sarn_native_pm4_scan)) pm4_scanner_.OnDraw(device);
+  DrawCommand* draw = draws_.Record(packet_, device, call);
+  if (draw && SARN_GET(sarn_native_dump_on_collapse)) collapse_.OnDraw(*draw, packet_);
+  return draw;
+}
+
+void Capture::OnDraw(const GuestDevice& device, const DrawCall& call) {
+  layout_probe_.OnDraw(call.indexed ? "drawidx" : "draw", device, frame_.load());
+  if (!BeginCommand()) return;
+  if (DrawCommand* draw = RecordDraw(device, call)) ProtectGeometry(device, *draw);
+}
+
+void Capture::ProtectGeometry(const GuestDevice& device, DrawCommand& draw) {
+  const GuestSpace& memory = device.memory();
+  if (SARN_GET(sarn_native_check_draw_data)) draw.data_hash = DrawDataHash(draw, memory.Physical());
+  if (SARN_GET(sarn_native_snapshot_draws)) {
+    static_cast<GeometrySnapshot&>(draw) =
+        CopyGeometry(draw, memory.Physical(), packet_.arena).value_or(GeometrySnapshot{});
+  } else if (SARN_GET(sarn_native_fence_copy)) {
+    if (device.FenceAddress() != 0)
+      fence_word_.SetAddress(memory.ToPhysical(device.FenceAddress()));
+    fences_.Queue({frame_.load(), packet_.commands.back().index, device.FenceValue(), draw});
+  }
+}
+
+void Capture::AfterBeginVertices(const GuestDevice& device, const DrawCall& call,
+                                 const UserData& data) {
+  user_draw_.Forget();
+  if (BeginCommand() && data.vertices != 0 && RecordDraw(device, call)) {
+    user_draw_.Open(packet_, device.memory(), data);
+  }
+}
+
+void Capture::AfterBeginIndexedVertices(const GuestDevice& device, const DrawCall& call,
+                                        const UserData& data) {
+  if (BeginCommand() && data.vertices != 0 && data.indices != 0 && RecordDraw(device, call)) {
+    indexed_user_draw_.Open(packet_, device.memory(), data);
+  }
+}
+
+void Capture::OnClear(const GuestDevice& device) {
+  BeginCommand();
+  clears_.BeforeGameClears(device);
+}
+
+void Capture::AfterClear(const GuestDevice& device, const ClearCall& call) {
+  if (Active()) clears_.Record(packet_, device, call);
+}
+
+void Capture::OnResolve(const GuestDevice& device, const ResolveCall& call) {
+  if (BeginCommand()) RecordResolve(packet_, device, call);
+}
+
+void Capture::OnQueryIssue(const GuestSpace& memory, uint32_t query, uint32_t flags) {
+  if (!BeginCommand() || query == 0 || memory.Load(query + kQueryType) != kOcclusionQuery) return;
+  const IssueFlags issue{flags};
+  if (!issue.Begin() && !issue.End()) return;
+  const uint32_t serial = issue.Begin() ? 0 : queries_.IssueEnd(query, frame_.load());
+  const GuestDevice device(memory, memory.Load(query + kQueryDevice));
+  packet_.Add(QueryCommand{query, serial, issue.Begin()}, device.RingPosition());
+}
+
+void Capture::AfterCommandBufferRun(const GuestDevice& device, uint32_t ring_before) {
+  const uint32_t ring_after = device.RingPointer();
+  // A run that wrapped around the ring is not followed.
+  if (!BeginCommand() || ring_before == 0 || ring_after <= ring_before) return;
+  const uint32_t bytes = ring_after - ring_before;
+  if (bytes > CommandBuffers::kMaxRunBytes) return;
+  command_buffers_.OnRun({device.memory().At(ring_before), bytes}, packet_);
+}
+
+void Capture::AfterCreateShader(const GuestSpace& memory, ShaderStage stage, uint32_t container,
+                                uint32_t object) {
+  if (container == 0 || object == 0) return;
+  const std::span<const uint8_t> bytes = ContainerAt(memory, container);
+  if (bytes.empty()) return;
+  const uint64_t hash = shaders_.Register(object, stage, bytes);
+  if (PacketConsumer* consumer = consumer_.load()) consumer->OnShaderCreated(bytes, hash, stage);
+  shader_diagnostics_.OnCreated(memory, {object, stage, hash, bytes});
+}
+
+void Capture::OnSwap(uint32_t front_buffer) {
+  const bool active = BeginCommand();
+  user_draw_.Forget();
+  command_buffers_.Settle(packet_);
+  if ((frame_.load() + 1) % kCaptureReportFrames == 0) LogStatistics();
+  const uint64_t frame = frame_++;
+  collapse_.OnSwap(frame);
+  if (active) {
+    packet_.frame = frame;
+    packet_.front_buffer = front_buffer;
+    LogPacketSizes();
+    HandOver();
+  } else if (!packet_.commands.empty()) {
+    // The renderer was switched off in the middle of this frame.
+    Discard(frame);
+  }
+}
+
+void Capture::HandOver() {
+  const uint64_t frame = packet_.frame;
+  PacketConsumer* consumer = consumer_.load();
+  if (!consumer) return Discard(frame);
+  if (ModeIsOn()) consumer->NoteGuestSwap(frame);
+  if (!consumer->Submit(std::move(packet_))) Discard(frame);
+  packet_ = consumer->TakeSpare();
+}
+
+void Capture::Discard(uint64_t frame) {
+  packet_.Clear();
+  fences_.FenceCopiesRecorded(frame);
+}
+
+void Capture::OnProcessorSwap(const PhysicalMemory& memory) {
+  fence_word_.Flush(memory);
+  if (PacketConsumer* consumer = consumer_.load()) consumer->WaitForGuestSwap();
+}
+
+void Capture::LogStatistics() {
+  queries_.LogStatistics();
+  draws_.LogStatistics();
+  command_buffers_.LogStatistics();
+}
+
+void Capture::LogPacketSizes() {
+  largest_arena_ = std::max(largest_arena_, packet_.arena.size());
+  most_draws_ = std::max(most_draws_, packet_.draws.size());
+  if (packet_.frame % kCaptureReportFrames != 0) return;
+  SARN_LOG_INFO("[native] packets per 300 frames: largest {} KB, most draws {}",
+                largest_arena_ / 1024, most_draws_);
+  largest_arena_ = 0;
+  most_draws_ = 0;
+}
+
+}  // namespace sarn::native

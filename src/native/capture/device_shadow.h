@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "native/capture/inline_constants.h"
+#include "native/packet/commands.h"
+
+namespace sarn::native {
+
+struct StreamBinding {
+  uint32_t buffer = 0;
+  uint32_t offset = 0;
+  uint32_t stride = 0;
+};
+
+// The state that the device object does not hold in the form a draw needs. It follows the game in
+// every mode, so that capture can begin at any frame. Objects are guest addresses.
+struct DeviceShadow {
+  uint32_t index_buffer = 0;
+  uint32_t vertex_shader = 0;
+  uint32_t pixel_shader = 0;
+  std::array<StreamBinding, kMaxStreams> streams{};
+  InlineConstants inline_constants;
+
+  void BindStream(uint32_t stream, const StreamBinding& binding) {
+    if (stream < kMaxStreams) streams[stream] = binding;
+  }
+};
+
+}  // namespace sarn::native

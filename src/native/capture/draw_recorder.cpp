@@ -1,0 +1,189 @@
+#include "native/capture/draw_recorder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/log.h"
+#include "native/capture/statistics_period.h"
+
+namespace sarn::native {
+namespace {
+
+constexpr uint32_t kLargestDrawBytes =
+    xenos_regs::kImageBytes + kFetchBlockBytes + 2 * kConstantBlockBytes;
+
+// Words of the guest's buffer and declaration objects.
+constexpr uint32_t kBufferAddress = 0x18;
+constexpr uint32_t kBufferSize = 0x1C;
+constexpr uint32_t kDeclarationCount = 0x18;
+constexpr uint32_t kDeclarationElements = 0x34;
+constexpr uint32_t kGuestElementBytes = 12;
+
+struct VertexFetch {
+  uint32_t address_word;
+  uint32_t size_word;
+  uint32_t Address() const { return 4 * Bits<2, 30>(address_word); }
+  uint32_t Endian() const { return Bits<0, 2>(size_word); }
+  uint32_t Size() const { return 4 * Bits<2, 24>(size_word); }
+};
+
+StreamDesc DescribeStream(const GuestSpace& memory, const StreamBinding& binding) {
+  const VertexFetch fetch{memory.Load(binding.buffer + kBufferAddress),
+                          memory.Load(binding.buffer + kBufferSize)};
+  return {memory.ToPhysical(fetch.Address()), fetch.Size(), binding.offset, binding.stride,
+          fetch.Endian()};
+}
+
+void DescribeElements(const GuestDevice& device, DrawCommand& draw) {
+  if (device.Declaration() == 0) return;
+  const uint8_t* declaration = device.memory().At(device.Declaration());
+  const uint32_t count =
+      std::min(LoadBig<uint32_t>(declaration + kDeclarationCount), kMaxVertexElements);
+  draw.element_count = static_cast<int32_t>(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* element = declaration + kDeclarationElements + i * kGuestElementBytes;
+    draw.elements[i] = {.stream = LoadBig<uint16_t>(element),
+                        .offset = LoadBig<uint16_t>(element + 2),
+                        .type = LoadBig<uint32_t>(element + 4),
+                        .method = element[8],
+                        .usage = element[9],
+                        .usage_index = element[10]};
+  }
+}
+
+void DescribeTargets(const GuestDevice& device, DrawCommand& draw) {
+  for (uint32_t i = 0; i < xenos_regs::kColorTargets; ++i) {
+    draw.rt_surface[i] = device.ColorSurface(i);
+  }
+  draw.depth_surface = device.DepthSurface();
+}
+
+// The shadow can still say "depth only" for a draw that shades and writes colour; the copy says
+// what the draw does.
+uint32_t StoreRegisters(ByteArena& arena, const GuestDevice& device, bool has_pixel_shader) {
+  using xenos_regs::EdramMode;
+  const uint32_t offset = *device.CopyRegisters(arena);
+  const xenos_regs::RegisterImage registers = device.Registers();
+  if (registers.Edram().Mode() == EdramMode::kDepthOnly && has_pixel_shader &&
+      registers.WriteMask().AllTargets() != 0) {
+    StoreBig<uint32_t>(arena.data() + offset + xenos_regs::kEdramMode.offset,
+                       registers.Edram().WithMode(EdramMode::kColorAndDepth).word);
+  }
+  return offset;
+}
+
+size_t OffsetOf(ConstantUse::Run run) { return size_t{run.start} * kFloatConstantBytes; }
+size_t BytesOf(ConstantUse::Run run) { return size_t{run.count} * kFloatConstantBytes; }
+
+bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
+  return std::ranges::all_of(use.runs, [&](ConstantUse::Run run) {
+    return std::memcmp(a + OffsetOf(run), b + OffsetOf(run), BytesOf(run)) == 0;
+  });
+}
+
+}  // namespace
+
+DrawCommand* DrawRecorder::Record(FramePacket& packet, const GuestDevice& device,
+                                  const DrawCall& call) {
+  if (!packet.arena.HasRoom(kLargestDrawBytes)) return nullptr;
+  DrawCommand& draw = packet.Add(DrawCommand{}, device.RingPosition());
+  const DrawCommand* previous = packet.draws.size() > 1 ? &draw - 1 : nullptr;
+  draw.indexed = call.indexed;
+  draw.primitive = call.primitive;
+  draw.base_vertex = call.base_vertex;
+  draw.start = call.start;
+  draw.count = call.count;
+  DescribeShaders(device, draw);
+  draw.regs_offset = StoreRegisters(packet.arena, device, draw.ps_hash != 0);
+  StoreConstants(packet, device, previous, draw);
+  DescribeBuffers(device, draw);
+  DescribeElements(device, draw);
+  DescribeTargets(device, draw);
+  return &draw;
+}
+
+void DrawRecorder::DescribeShaders(const GuestDevice& device, DrawCommand& draw) {
+  const uint32_t vertex_object = device.VertexShader();
+  const ShaderInfo vertex = shaders_.Find(vertex_object ? vertex_object : shadow_.vertex_shader);
+  draw.vs_hash = vertex.hash;
+  draw.vs_constants = vertex.constants;
+  draw.ps_constants = &ConstantUse::None();
+  if (device.PixelShader() != 0) {
+    const ShaderInfo pixel = shaders_.Find(device.PixelShader());
+    draw.ps_hash = pixel.hash;
+    draw.ps_ucode_hash = pixel.ucode_hash;
+    draw.ps_constants = pixel.constants;
+  }
+  draw.vs_const_count = static_cast<uint16_t>(draw.vs_constants->count);
+  draw.ps_const_count = static_cast<uint16_t>(draw.ps_constants->count);
+}
+
+void DrawRecorder::DescribeBuffers(const GuestDevice& device, DrawCommand& draw) const {
+  const GuestSpace& memory = device.memory();
+  const uint32_t indices = device.IndexBuffer() ? device.IndexBuffer() : shadow_.index_buffer;
+  if (draw.indexed && indices != 0) {
+    draw.index32 = Bit<31>(memory.Load(indices));
+    draw.ib_address = memory.ToPhysical(memory.Load(indices + kBufferAddress));
+    draw.ib_size = memory.Load(indices + kBufferSize);
+  }
+  for (uint32_t i = 0; i < kMaxStreams; ++i) {
+    if (shadow_.streams[i].buffer != 0)
+      draw.streams[i] = DescribeStream(memory, shadow_.streams[i]);
+  }
+}
+
+void DrawRecorder::StoreConstants(FramePacket& packet, const GuestDevice& device,
+                                  const DrawCommand* previous, DrawCommand& draw) {
+  draw.fetch_offset = StoreFetchConstants(packet.arena, device.FetchConstants(),
+                                          previous ? &previous->fetch_offset : nullptr);
+  draw.vs_consts_offset =
+      StoreFloatConstants(packet.arena, device, ShaderStage::kVertex, *draw.vs_constants,
+                          previous ? &previous->vs_consts_offset : nullptr);
+  draw.ps_consts_offset =
+      StoreFloatConstants(packet.arena, device, ShaderStage::kPixel, *draw.ps_constants,
+                          previous ? &previous->ps_consts_offset : nullptr);
+}
+
+uint32_t DrawRecorder::StoreFetchConstants(ByteArena& arena, const uint8_t* source,
+                                           const uint32_t* previous) {
+  fetch_traffic_.compared += kFetchBlockBytes;
+  if (previous && std::memcmp(source, arena.data() + *previous, kFetchBlockBytes) == 0) {
+    return *previous;
+  }
+  fetch_traffic_.copied += kFetchBlockBytes;
+  return *arena.Append({source, kFetchBlockBytes});
+}
+
+uint32_t DrawRecorder::StoreFloatConstants(ByteArena& arena, const GuestDevice& device,
+                                           ShaderStage stage, const ConstantUse& use,
+                                           const uint32_t* previous) {
+  const uint8_t* source =
+      shadow_.inline_constants.Resolve(stage, device.FloatConstants(stage), use, scratch_);
+  size_t used_bytes = 0;
+  for (const ConstantUse::Run run : use.runs) used_bytes += BytesOf(run);
+  Traffic& traffic = float_traffic_[static_cast<size_t>(stage)];
+  traffic.compared += used_bytes;
+  if (previous && SameConstants(use, source, arena.data() + *previous)) return *previous;
+
+  traffic.copied += used_bytes;
+  const uint32_t offset = arena.size();
+  uint8_t* slot = arena.Grow(kConstantBlockBytes);
+  for (const ConstantUse::Run run : use.runs) {
+    std::memcpy(slot + OffsetOf(run), source + OffsetOf(run), BytesOf(run));
+  }
+  return offset;
+}
+
+void DrawRecorder::LogStatistics() {
+  const auto per_frame = [](uint64_t bytes) { return bytes / (kCaptureReportFrames * 1024); };
+  const auto& [vertex, pixel] = float_traffic_;
+  SARN_LOG_INFO(
+      "[native] capture constants per frame (KB compared / copied): fetch {}/{} vs {}/{} ps {}/{}",
+      per_frame(fetch_traffic_.compared), per_frame(fetch_traffic_.copied),
+      per_frame(vertex.compared), per_frame(vertex.copied), per_frame(pixel.compared),
+      per_frame(pixel.copied));
+  fetch_traffic_ = {};
+  float_traffic_ = {};
+}
+
+}  // namespace sarn::native

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "native/capture/device_shadow.h"
+#include "native/capture/guest_device.h"
+#include "native/capture/shader_registry.h"
+#include "native/packet/frame_packet.h"
+
+namespace sarn::native {
+
+// The arguments of one of the game's draw calls.
+struct DrawCall {
+  bool indexed = false;
+  uint32_t primitive = 0;
+  int32_t base_vertex = 0;
+  uint32_t start = 0;
+  uint32_t count = 0;
+};
+
+// Turns the device's state at a draw call into a DrawCommand. Fetch and float constants that did
+// not change since the packet's previous draw share its blocks. Game's Direct3D thread only.
+class DrawRecorder {
+ public:
+  DrawRecorder(DeviceShadow& shadow, const ShaderRegistry& shaders)
+      : shadow_(shadow), shaders_(shaders) {}
+
+  // Appends the draw, with its geometry in the bound buffers. Null when the arena is full.
+  DrawCommand* Record(FramePacket& packet, const GuestDevice& device, const DrawCall& call);
+
+  void LogStatistics();
+
+ private:
+  // In bytes.
+  struct Traffic {
+    uint64_t compared = 0;
+    uint64_t copied = 0;
+  };
+
+  void DescribeShaders(const GuestDevice& device, DrawCommand& draw);
+  void DescribeBuffers(const GuestDevice& device, DrawCommand& draw) const;
+  void StoreConstants(FramePacket& packet, const GuestDevice& device, const DrawCommand* previous,
+                      DrawCommand& draw);
+  uint32_t StoreFetchConstants(ByteArena& arena, const uint8_t* source, const uint32_t* previous);
+  uint32_t StoreFloatConstants(ByteArena& arena, const GuestDevice& device, ShaderStage stage,
+                               const ConstantUse& use, const uint32_t* previous);
+
+  DeviceShadow& shadow_;
+  ShaderLookupCache shaders_;
+  ConstantBlock scratch_{};
+  Traffic fetch_traffic_;
+  std::array<Traffic, 2> float_traffic_;  // By stage.
+};
+
+}  // namespace sarn::native

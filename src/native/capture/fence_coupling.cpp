@@ -1,0 +1,129 @@
+#include "native/capture/fence_coupling.h"
+
+#include <algorithm>
+
+#include "base/log.h"
+#include "native/capture/cvars.h"
+#include "native/capture/statistics_period.h"
+
+namespace sarn::native {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The renderer does not announce single draws, nor that it has begun a frame.
+constexpr Clock::Duration kDrawPollInterval = 50us;
+constexpr Clock::Duration kFrameStartPollInterval = 1ms;
+
+bool IsReached(uint32_t fence, uint32_t value) { return static_cast<int32_t>(value - fence) >= 0; }
+
+}  // namespace
+
+void FenceCoupling::FenceReached(uint32_t value, const PhysicalMemory& memory) {
+  Lock lock(mutex_);
+  DrainIncoming();
+  while (HasPending() && IsReached(pending_[next_pending_].fence, value)) {
+    // By value: the queue changes while the lock is released.
+    const PendingCopy copy = pending_[next_pending_];
+    bool safe = FrameRecorded(copy);
+    if (!safe) {
+      const WaitFor what = ChooseWait(copy);
+      safe = what != WaitFor::kNothing && WaitForRenderer(lock, copy, what);
+      // Finishing the frame has taken its entries off the queue.
+      if (FrameRecorded(copy)) continue;
+    }
+    if (!safe) {
+      // Too late for a copy to reach the packet: the fence goes through unprotected.
+      if (recording_ == copy.frame) return;
+      Copy(copy, memory);
+    }
+    ++next_pending_;
+  }
+}
+
+bool FenceCoupling::DrawRecorded(const PendingCopy& copy) const {
+  return recording_ == copy.frame && recorded_draws_.load(std::memory_order_acquire) > copy.draw;
+}
+
+FenceCoupling::WaitFor FenceCoupling::ChooseWait(const PendingCopy& copy) const {
+  const bool being_recorded = recording_ == copy.frame;
+  if (!SARN_GET(sarn_native_fence_wait)) return being_recorded ? WaitFor::kDraw : WaitFor::kNothing;
+  const bool handed_over = copy.frame < guest_frame_.load();
+  if (handed_over && SARN_GET(sarn_native_fence_wait_draw)) return WaitFor::kDraw;
+  return handed_over || being_recorded ? WaitFor::kFrame : WaitFor::kNothing;
+}
+
+bool FenceCoupling::WaitForRenderer(Lock& lock, const PendingCopy& copy, WaitFor what) {
+  const auto done = [&] {
+    return FrameRecorded(copy) || (what == WaitFor::kDraw && DrawRecorded(copy));
+  };
+  if (done()) return true;
+
+  ++stats_.waits;
+  const Clock::TimePoint start = clock_.Now();
+  const auto deadline = start + std::chrono::milliseconds(SARN_GET(sarn_native_fence_wait_ms));
+  for (Clock::TimePoint now = start; now < deadline && !done(); now = clock_.Now()) {
+    Clock::Duration step = deadline - now;
+    if (what == WaitFor::kDraw) {
+      step = std::min(step, recording_ == copy.frame ? kDrawPollInterval : kFrameStartPollInterval);
+    }
+    frame_recorded_.wait_for(lock, step);
+  }
+  stats_.wait_ms += Milliseconds(clock_.Now() - start);
+  if (done()) return true;
+  ++stats_.timeouts;
+  return false;
+}
+
+void FenceCoupling::Copy(const PendingCopy& copy, const PhysicalMemory& memory) {
+  if (const std::optional<uint32_t> bytes = copies_.Copy(copy, memory)) {
+    ++stats_.draws;
+    stats_.bytes += *bytes;
+  }
+}
+
+void FenceCoupling::DrainIncoming() {
+  {
+    std::lock_guard lock(incoming_mutex_);
+    incoming_.swap(incoming_spare_);
+  }
+  // Shifting only when most entries are spent keeps the cost per entry constant.
+  if (2 * next_pending_ >= pending_.size()) {
+    pending_.erase(pending_.begin(), pending_.begin() + next_pending_);
+    next_pending_ = 0;
+  }
+  pending_.insert(pending_.end(), incoming_spare_.begin(), incoming_spare_.end());
+  incoming_spare_.clear();
+}
+
+void FenceCoupling::ApplyFenceCopies(FramePacket& packet) {
+  Lock lock(mutex_);
+  recording_ = packet.frame;
+  DrawsRecorded(0);
+  copies_.Install(packet);
+}
+
+void FenceCoupling::FenceCopiesRecorded(uint64_t frame) {
+  {
+    Lock lock(mutex_);
+    if (recording_ <= frame) recording_.reset();
+    recorded_frames_ = std::max(recorded_frames_, frame + 1);
+    DrainIncoming();
+    while (HasPending() && FrameRecorded(pending_[next_pending_])) ++next_pending_;
+    copies_.ReleaseThrough(frame);
+    if (frame % kCaptureReportFrames == 0) LogStatistics();
+  }
+  frame_recorded_.notify_all();
+}
+
+void FenceCoupling::LogStatistics() {
+  const ArenaGrowth growth = TakeArenaGrowth();
+  SARN_LOG_INFO(
+      "[native] fence copies per 300 frames: {} draws ({} KB), GPU waited for the renderer {} "
+      "times ({:.1f} ms, {} timeouts), {} queued; packet arenas grew {} times ({} MB moved)",
+      stats_.draws, stats_.bytes / 1024, stats_.waits, stats_.wait_ms, stats_.timeouts,
+      pending_.size() - next_pending_, growth.grows, growth.moved_bytes / (1024 * 1024));
+  stats_ = {};
+}
+
+}  // namespace sarn::native

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/guest_memory.h"
+#include "native/capture/fence_copies.h"
+
+namespace sarn::native {
+
+// Once the GPU has passed a fence the game may reuse the buffers of the draws before it, while the
+// renderer reads them a frame or two later. So before a fence is let through, each of those draws
+// has either been recorded by the renderer, waited for within a time limit, or had its geometry
+// copied.
+//
+// Locks nest as mutex_, then incoming_mutex_. The game takes only the second, so it never waits
+// for the command processor or the renderer.
+class FenceCoupling {
+ public:
+  // `guest_frame` is the number of the frame that the game is still drawing.
+  FenceCoupling(const std::atomic<uint64_t>& guest_frame, Clock& clock)
+      : guest_frame_(guest_frame), clock_(clock) {}
+
+  // The game's Direct3D thread.
+  void Queue(const PendingCopy& copy) {
+    std::lock_guard lock(incoming_mutex_);
+    incoming_.push_back(copy);
+  }
+
+  // The command processor's thread: makes the draws up to this fence value safe.
+  void FenceReached(uint32_t value, const PhysicalMemory& memory);
+
+  // See CaptureFeedback.
+  void ApplyFenceCopies(FramePacket& packet);
+  void DrawsRecorded(uint32_t count) { recorded_draws_.store(count, std::memory_order_release); }
+  void FenceCopiesRecorded(uint64_t frame);
+
+ private:
+  using Lock = std::unique_lock<std::mutex>;
+  enum class WaitFor { kNothing, kDraw, kFrame };
+  struct Statistics {
+    uint64_t draws = 0;
+    uint64_t bytes = 0;
+    uint64_t waits = 0;
+    uint64_t timeouts = 0;
+    double wait_ms = 0;
+  };
+
+  void DrainIncoming();
+  bool HasPending() const { return next_pending_ < pending_.size(); }
+  bool FrameRecorded(const PendingCopy& copy) const { return copy.frame < recorded_frames_; }
+  bool DrawRecorded(const PendingCopy& copy) const;
+  WaitFor ChooseWait(const PendingCopy& copy) const;
+  bool WaitForRenderer(Lock& lock, const PendingCopy& copy, WaitFor what);
+  void Copy(const PendingCopy& copy, const PhysicalMemory& memory);
+  void LogStatistics();
+
+  const std::atomic<uint64_t>& guest_frame_;
+  Clock& clock_;
+
+  std::mutex incoming_mutex_;
+  std::vector<PendingCopy> incoming_;
+
+  std::mutex mutex_;
+  std::condition_variable frame_recorded_;
+  std::vector<PendingCopy> incoming_spare_;
+  // In capture order from next_pending_ on. Unlike a deque it stops allocating.
+  std::vector<PendingCopy> pending_;
+  size_t next_pending_ = 0;
+  FenceCopies copies_;
+  std::optional<uint64_t> recording_;
+  uint64_t recorded_frames_ = 0;
+  std::atomic<uint32_t> recorded_draws_ = 0;
+  Statistics stats_;
+};
+
+}  // namespace sarn::native

@@ -1,0 +1,42 @@
+// Two probes that show where the game keeps its state. They only log. Game's Direct3D thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "native/capture/device_shadow.h"
+#include "native/capture/guest_device.h"
+#include "native/capture/shader_registry.h"
+
+namespace sarn::native {
+
+// Logs the objects behind the first draws of the frame named by sarn_native_layout_probe.
+class LayoutProbe {
+ public:
+  LayoutProbe(const DeviceShadow& shadow, const ShaderRegistry& shaders)
+      : shadow_(shadow), shaders_(shaders) {}
+
+  void OnDraw(std::string_view name, const GuestDevice& device, uint64_t frame);
+
+ private:
+  const DeviceShadow& shadow_;
+  const ShaderRegistry& shaders_;
+  uint32_t logged_ = 0;
+};
+
+// Counts the registers that the game's own indexed draw changes, over the first 12000 of them.
+class RegisterChangeProbe {
+ public:
+  void BeforeDraw(const GuestDevice& device);
+  void AfterDraw(const GuestDevice& device);
+
+ private:
+  void Report();
+
+  std::array<uint8_t, xenos_regs::kImageBytes> before_{};
+  std::array<uint32_t, xenos_regs::kImageBytes / 4> changes_{};  // By word of the image.
+  uint32_t draws_ = 0;
+};
+
+}  // namespace sarn::native

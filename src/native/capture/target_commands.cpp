@@ -1,0 +1,109 @@
+#include "native/capture/target_commands.h"
+
+#include <algorithm>
+
+#include "base/log.h"
+
+namespace sarn::native {
+namespace {
+
+constexpr uint32_t kMaxSurfaceChangeLines = 40;
+constexpr uint32_t kGuestRectBytes = 16;
+
+ClearRect LoadRect(const uint8_t* rect) {
+  return {LoadBig<int32_t>(rect), LoadBig<int32_t>(rect + 4), LoadBig<int32_t>(rect + 8),
+          LoadBig<int32_t>(rect + 12)};
+}
+
+ClearRect BoundingBox(const ClearRect& a, const ClearRect& b) {
+  return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+}
+
+void AddRect(ClearCommand& clear, const ClearRect& rect) {
+  if (clear.rect_count < kMaxClearRects) {
+    clear.rects[clear.rect_count++] = rect;
+  } else {
+    clear.rects.back() = BoundingBox(clear.rects.back(), rect);
+  }
+}
+
+template <typename T, size_t kCount>
+void LoadWords(const GuestSpace& memory, uint32_t address, std::array<T, kCount>& words) {
+  for (uint32_t i = 0; i < kCount; ++i) words[i] = memory.Load<T>(address + 4 * i);
+}
+
+// The word holds a page address above twelve bits of other fields.
+void MakeBasePhysical(const GuestSpace& memory, uint32_t& word) {
+  const uint32_t fields = Bits<0, 12>(word);
+  if (const std::optional<uint32_t> base = memory.TryToPhysical(word - fields)) {
+    word = *base - Bits<0, 12>(*base) + fields;
+  }
+}
+
+}  // namespace
+
+void ClearRecorder::BeforeGameClears(const GuestDevice& device) {
+  surface_before_ = device.Registers().Surface().word;
+  depth_before_ = device.Registers().Depth().word;
+}
+
+void ClearRecorder::Record(FramePacket& packet, const GuestDevice& device, const ClearCall& call) {
+  LogSurfaceChange(device, call.flags);
+  const uint64_t rect_bytes = call.rects ? uint64_t{call.rect_count} * kGuestRectBytes : 0;
+  const std::span<const uint8_t> rects = device.memory().Readable(call.rects, rect_bytes);
+  if (rects.size() != rect_bytes) return;
+  const std::optional<uint32_t> registers = device.CopyRegisters(packet.arena);
+  if (!registers) return;
+
+  ClearCommand clear;
+  clear.flags = call.flags;
+  clear.color = call.color;
+  clear.stencil = call.stencil;
+  clear.depth = call.depth;
+  clear.regs_offset = *registers;
+  for (size_t at = 0; at < rects.size(); at += kGuestRectBytes)
+    AddRect(clear, LoadRect(&rects[at]));
+  packet.Add(clear, device.RingPosition());
+}
+
+void ClearRecorder::LogSurfaceChange(const GuestDevice& device, uint32_t flags) {
+  const uint32_t surface = device.Registers().Surface().word;
+  const uint32_t depth = device.Registers().Depth().word;
+  const bool changed = surface != surface_before_ || depth != depth_before_;
+  if (!changed || logged_ == kMaxSurfaceChangeLines) return;
+  ++logged_;
+  SARN_LOG_INFO(
+      "[native] clear flags {:X}: surface info {:08X} -> {:08X}, depth info {:08X} -> {:08X} "
+      "across D3D Clear",
+      flags, surface_before_, surface, depth_before_, depth);
+}
+
+void RecordResolve(FramePacket& packet, const GuestDevice& device, const ResolveCall& call) {
+  const std::optional<uint32_t> registers = device.CopyRegisters(packet.arena);
+  if (!registers) return;
+  const GuestSpace& memory = device.memory();
+  ResolveCommand resolve;
+  resolve.flags = call.flags;
+  resolve.dest_texture = call.dest_texture;
+  resolve.regs_offset = *registers;
+  resolve.clear_depth = call.clear_depth;
+  resolve.dest_level = call.dest_level;
+  resolve.dest_slice = call.dest_slice;
+  if (call.src_rect != 0) {
+    resolve.src_rect = LoadRect(memory.At(call.src_rect));
+    resolve.has_src_rect = true;
+  }
+  if (call.dest_point != 0) {
+    resolve.dest_x = memory.Load<int32_t>(call.dest_point);
+    resolve.dest_y = memory.Load<int32_t>(call.dest_point + 4);
+    resolve.has_dest_point = true;
+  }
+  if (call.clear_color != 0) LoadWords(memory, call.clear_color, resolve.clear_color);
+  if (call.dest_texture != 0) {
+    LoadWords(memory, call.dest_texture, resolve.texture_header);
+    MakeBasePhysical(memory, resolve.texture_header[ResolveCommand::kFetchConstantWord + 1]);
+  }
+  packet.Add(resolve, device.RingPosition());
+}
+
+}  // namespace sarn::native
