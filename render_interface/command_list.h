@@ -91,7 +91,7 @@ struct RenderTextureCopyLocation {
 // in the order in which they were recorded.
 //
 // A command that names an invalid object does nothing, and nothing is drawn or dispatched while
-// the pipeline, the framebuffer or something else that is bound is invalid.
+// the pipeline is null or the framebuffer, a set or the index buffer is invalid.
 class RenderCommandList : public RenderObject {
  public:
   virtual void begin() = 0;
@@ -132,7 +132,7 @@ class RenderCommandList : public RenderObject {
   virtual void setRaytracingDescriptorSet(RenderDescriptorSet* set, uint32_t setIndex) = 0;
 
   virtual void setIndexBuffer(const RenderIndexBufferView* view) = 0;
-  // A view without a buffer leaves its slot harmlessly empty. Strides come from the pipeline.
+  // A view without a valid buffer leaves its slot harmlessly empty. Strides come from the pipeline.
   virtual void setVertexBuffers(uint32_t startSlot, const RenderVertexBufferView* views,
                                 uint32_t viewCount,
                                 const RenderInputSlot* inputSlots = nullptr) = 0;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "render_interface/vulkan/common.h"
+
+namespace rhi {
+
+// A hardware queue, which several command queues may share.
+struct VulkanQueue {
+  VkQueue vk = VK_NULL_HANDLE;
+  uint32_t family = 0;
+  uint32_t users = 0;
+  std::mutex mutex;  // Held for every call that takes `vk`.
+};
+
+// Tells a waiter, possibly on another thread, that its signal will never come.
+class SignalLoss {
+ public:
+  void MarkLost() { lost_ = true; }
+  bool TakeLost() { return lost_.exchange(false); }
+
+ private:
+  std::atomic<bool> lost_ = false;
+};
+
+class VulkanCommandFence final : public RenderCommandFence, public SignalLoss {
+ public:
+  explicit VulkanCommandFence(const DeviceContext& context);
+
+  VkFence vk() const { return fence_.get(); }
+
+ private:
+  Owned<VkFence, vkDestroyFence> fence_;
+};
+
+class VulkanCommandSemaphore final : public RenderCommandSemaphore, public SignalLoss {
+ public:
+  explicit VulkanCommandSemaphore(const DeviceContext& context);
+
+  VkSemaphore vk() const { return semaphore_.get(); }
+
+ private:
+  Owned<VkSemaphore, vkDestroySemaphore> semaphore_;
+};
+
+// Appends the handles of semaphores that are about to be waited for. False when one is invalid or
+// its submission failed, so that the wait would never end.
+bool AppendWaitSemaphores(RenderCommandSemaphore** semaphores, uint32_t count,
+                          std::vector<VkSemaphore>& handles);
+
+class VulkanCommandQueue final : public RenderCommandQueue {
+ public:
+  VulkanCommandQueue(const DeviceContext& context, VulkanQueue& queue);
+  ~VulkanCommandQueue() override;
+
+  std::unique_ptr<RenderCommandList> createCommandList() override;
+  std::unique_ptr<RenderSwapChain> createSwapChain(const RenderSwapChainDesc& desc) override;
+  void executeCommandLists(const RenderCommandList** lists, uint32_t listCount,
+                           RenderCommandSemaphore** waitSemaphores, uint32_t waitSemaphoreCount,
+                           RenderCommandSemaphore** signalSemaphores, uint32_t signalSemaphoreCount,
+                           RenderCommandFence* signalFence) override;
+  void waitForCommandFence(RenderCommandFence* fence) override;
+
+ private:
+  const DeviceContext& context_;
+  VulkanQueue& queue_;
+};
+
+}  // namespace rhi

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+
+#include "render_interface/vulkan/common.h"
+
+namespace rhi {
+
+using OwnedRenderPass = Owned<VkRenderPass, vkDestroyRenderPass>;
+
+// A clear mask has bit i for colour attachment i, and these two.
+inline constexpr uint32_t kClearDepth = 1u << kMaxRenderTargets;
+inline constexpr uint32_t kClearStencil = kClearDepth << 1;
+
+// Describes a pass of one subpass. Pipelines and framebuffers both make theirs from this, so equal
+// formats and sample counts are enough for them to be compatible.
+struct RenderPassShape {
+  std::array<VkFormat, kMaxRenderTargets> color_formats = {};
+  uint32_t color_count = 0;
+  VkFormat depth_format = VK_FORMAT_UNDEFINED;
+  RenderSampleCounts samples = 1;
+  bool color_input_attachments = false;
+  bool color_load_dont_care = false;
+  bool depth_read_only = false;
+
+  bool has_depth() const { return depth_format != VK_FORMAT_UNDEFINED; }
+  bool has_stencil() const { return depth_format == VK_FORMAT_D32_SFLOAT_S8_UINT; }
+};
+
+// The attachments in `clear_mask` are cleared as the pass begins. Empty on failure.
+OwnedRenderPass CreateRenderPass(const DeviceContext& context, const RenderPassShape& shape,
+                                 uint32_t clear_mask = 0);
+
+}  // namespace rhi
