@@ -50,7 +50,7 @@ inline constexpr unsigned kSecondPart = 0x30;
 
 // From the start of the microcode. The magic and the bitmap are what the GPU plug-in reads.
 inline constexpr unsigned kMicrocodeMagic = 0x55434F44;  // "UCOD"
-inline constexpr unsigned kBitmap = 0x04;  // Word n holds constants 32n to 32n + 31.
+inline constexpr unsigned kBitmap = 0x04;                // Word n holds constants 32n to 32n + 31.
 inline constexpr unsigned kStage = 0x24;
 inline constexpr unsigned kSourceSize = 0x28;
 inline constexpr unsigned kSource = 0x2C;
