@@ -28,6 +28,8 @@ std::string CurrentThreadName() {
 
 void SetCurrentThreadName(const std::string& name) { prctl(PR_SET_NAME, name.c_str()); }
 
+void LowerCurrentThreadPriority() {}
+
 void PinToLowerProcessors() {
   const long count = sysconf(_SC_NPROCESSORS_CONF);
   if (count >= kFewestProcessorsToPin) PinTo(0, count / 2);

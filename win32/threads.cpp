@@ -38,6 +38,10 @@ void SetCurrentThreadName(const std::string& name) {
   }
 }
 
+void LowerCurrentThreadPriority() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
 void PinToLowerProcessors() {}
 void PinToUpperProcessors() {}
 

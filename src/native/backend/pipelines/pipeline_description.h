@@ -13,8 +13,7 @@
 
 namespace sarn::native {
 
-// The vertex binding that feeds zeros to every input which the draw does not feed.
-inline constexpr uint32_t kFillerInputSlot = 15;
+inline constexpr uint32_t kVertexInputLocations = 32;
 
 struct PipelineDescription {
   struct Element {

@@ -31,7 +31,6 @@ struct PipelineRequest {
   GuestModule vertex;
   GuestModule pixel;  // The guest's own, also in the flat diagnostic modes.
   const vertex_layout::HostLayout& layout;
-  uint64_t layout_key;
   xenos_regs::RegisterImage registers;
   PipelineTargets targets;
   rhi::RenderPrimitiveTopology topology;

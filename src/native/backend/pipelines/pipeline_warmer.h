@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -16,6 +15,7 @@
 #include "native/backend/pipelines/warmup_file.h"
 #include "native/backend/pipelines/work_queue.h"
 #include "native/packet/guest_shader.h"
+#include "support/files.h"
 
 namespace sarn::native {
 
@@ -59,7 +59,7 @@ class PipelineWarmer {
 
   const PipelineContext context_;
   std::filesystem::path spirv_dir_;
-  std::ofstream file_;
+  File file_;
   std::unordered_set<uint64_t> keys_in_file_;
   uint32_t used_ = 0;
   uint32_t differed_ = 0;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,7 +36,7 @@ class ShaderLibrary {
   };
 
   bool TileOverride();
-  void Load(Entry& entry, const std::string& name, ShaderStage stage);
+  Entry Load(const std::string& name, ShaderStage stage);
 
   rhi::RenderDevice& device_;
   std::function<uint64_t()> generation_;

@@ -6,8 +6,10 @@
 #include <functional>
 #include <mutex>
 #include <stop_token>
-#include <thread>
+#include <string>
 #include <vector>
+
+#include "base/worker.h"
 
 namespace sarn::native {
 
@@ -17,7 +19,7 @@ class WorkQueue {
   // The token is raised by Stop(), for tasks that could take long.
   using Task = std::function<void(std::stop_token)>;
 
-  explicit WorkQueue(unsigned thread_count) : thread_count_(thread_count) {}
+  WorkQueue(std::string name, unsigned thread_count);
   ~WorkQueue() { Stop(); }
 
   void Push(Task task);
@@ -29,12 +31,13 @@ class WorkQueue {
  private:
   void Run(std::stop_token stop);
 
+  const std::string name_;
   const unsigned thread_count_;
   mutable std::mutex mutex_;
   std::condition_variable_any wake_;
   std::deque<Task> tasks_;
   bool stopped_ = false;
-  std::vector<std::jthread> threads_;
+  std::vector<Worker> threads_;
 };
 
 }  // namespace sarn::native
