@@ -19,6 +19,9 @@ std::filesystem::path PathFromUtf8(std::string_view utf8);
 // Without blanks, tabs and line ends at either end.
 std::string_view Trim(std::string_view text);
 
+// Changes the letters A to Z and nothing else.
+std::string ToLowerAscii(std::string_view text);
+
 // Every piece between separators, the empty ones too.
 std::vector<std::string_view> Split(std::string_view text, char separator);
 

@@ -1,0 +1,67 @@
+#include "launcher/run/file_utilities.h"
+
+#include <fmt/format.h>
+
+#include "launcher/sources/blob.h"
+#include "launcher/system/sha256.h"
+
+namespace loader {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kHashPieceBytes = size_t{4} << 20;
+constexpr double kGigabyte = 1 << 30;
+
+}  // namespace
+
+std::optional<std::string> Sha256File(const fs::path& path) {
+  std::string ignored;
+  const std::unique_ptr<Blob> file = OpenFileBlob(path, ignored);
+  if (!file) return std::nullopt;
+  Sha256 hash;
+  const Sink feed = [&](std::span<const uint8_t> piece) {
+    hash.Update(piece);
+    return true;
+  };
+  if (ExtractRange(*file, 0, file->Size(), feed, kHashPieceBytes) != ExtractResult::kDone) {
+    return std::nullopt;
+  }
+  return hash.HexDigest();
+}
+
+std::string FormatGigabytes(uint64_t bytes) {
+  return fmt::format("{:.1f} GB", static_cast<double>(bytes) / kGigabyte);
+}
+
+bool HasSize(const fs::path& file, uint64_t size) {
+  std::error_code failure;
+  return fs::file_size(file, failure) == size && !failure;
+}
+
+std::vector<fs::path> ListFolder(const fs::path& folder) {
+  std::vector<fs::path> entries;
+  std::error_code failure;
+  for (fs::directory_iterator item(folder, failure), end; !failure && item != end;
+       item.increment(failure)) {
+    entries.push_back(item->path());
+  }
+  return entries;
+}
+
+void RemoveAll(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+std::error_code CopyOver(const fs::path& from, const fs::path& to) {
+  // MinGW's copy_file takes any existing destination for the source itself and refuses it.
+  std::error_code failure;
+  fs::remove(to, failure);
+  if (!failure) fs::copy_file(from, to, failure);
+  return failure;
+}
+
+fs::path WithSuffix(fs::path path, const char* suffix) { return path += suffix; }
+
+}  // namespace loader

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace loader {
+
+// 64 lower-case hexadecimal digits; empty when the file cannot be read or hashed.
+std::optional<std::string> Sha256File(const std::filesystem::path& path);
+
+// "4.7 GB", in units of 2^30 bytes.
+std::string FormatGigabytes(uint64_t bytes);
+
+bool HasSize(const std::filesystem::path& file, uint64_t size);
+// The entries directly inside the folder, up to the first that cannot be listed.
+std::vector<std::filesystem::path> ListFolder(const std::filesystem::path& folder);
+
+// Removes a file or a whole folder. Whatever resists stays, in silence.
+void RemoveAll(const std::filesystem::path& path);
+
+// Replaces an existing file.
+[[nodiscard]] std::error_code CopyOver(const std::filesystem::path& from,
+                                       const std::filesystem::path& to);
+
+// "a/b.so" and ".new" give "a/b.so.new".
+std::filesystem::path WithSuffix(std::filesystem::path path, const char* suffix);
+
+}  // namespace loader

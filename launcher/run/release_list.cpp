@@ -1,0 +1,47 @@
+#include "launcher/run/release_list.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "launcher/run/text_file.h"
+#include "support/text.h"
+
+namespace loader {
+
+const Expected* FindExpected(const ExpectedTable& table, const std::string& path) {
+  const auto found = table.find(path);
+  return found == table.end() ? nullptr : &found->second;
+}
+
+bool ExpectedTables::Load(const std::filesystem::path& path, std::string& error) {
+  const auto lines = ReadLines(path);
+  if (!lines) {
+    error = "Missing " + sarn::PathToUtf8(path) + " (the launcher folder is incomplete).";
+    return false;
+  }
+  const std::map<std::string, ExpectedTable*> tables = {
+      {"disc2", &disc2}, {"part", &part}, {"tu", &tu}, {"gen", &gen}};
+  for (const std::string& line : *lines) {
+    std::istringstream fields(line);
+    std::string kind;
+    std::string file;
+    Expected expected;
+    std::getline(fields >> kind >> expected.size >> expected.sha256 >> std::ws, file);
+    if (!file.empty() && tables.contains(kind)) (*tables.at(kind))[file] = expected;
+  }
+  if (std::ranges::any_of(tables, [](const auto& table) { return table.second->empty(); })) {
+    error = sarn::PathToUtf8(path) + " is damaged.";
+    return false;
+  }
+  return true;
+}
+
+uint64_t ExpectedTables::TotalCopyBytes() const {
+  uint64_t total = 0;
+  for (const ExpectedTable* table : {&disc2, &part, &tu}) {
+    for (const auto& [path, expected] : *table) total += expected.size;
+  }
+  return total;
+}
+
+}  // namespace loader

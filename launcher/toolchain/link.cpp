@@ -1,0 +1,81 @@
+#include "launcher/toolchain/link.h"
+
+#include <fmt/format.h>
+
+#include "launcher/run/file_utilities.h"
+#include "launcher/toolchain/tool_runner.h"
+#include "support/files.h"
+#include "support/text.h"
+
+namespace loader {
+namespace {
+
+using sarn::PathToUtf8;
+using Path = std::filesystem::path;
+
+constexpr size_t kImportLogTailBytes = 800;
+constexpr size_t kLinkLogTailBytes = 1500;
+
+bool MakeImportLibrary(Run& run, const Path& definition, const Path& library) {
+  const ToolCall call = {.program = run.folders.Linker(),
+                         .arguments = {"/lib", "/machine:x64", "/def:" + PathToUtf8(definition),
+                                       "/out:" + PathToUtf8(library)},
+                         .working_folder = run.folders.Build(),
+                         .log = run.folders.Logs() / "implib.log"};
+  const std::unique_ptr<Tool> linker = RunTool(call);
+  return (linker && linker->Wait() == 0) ||
+         run.report.Fail("Could not build an import library:\n" +
+                         ReadLogTail(call.log, kImportLogTailBytes));
+}
+
+bool RunLinker(Run& run, const Target& target, ObjectFiles inputs, const Path& output) {
+  const Folders& folders = run.folders;
+  const Path kit = target.kit(folders);
+  const Path response_file = WithSuffix(folders.Build() / target.link_stem, ".rsp");
+  const LinkPlan plan = target.plan_link(kit, response_file, output);
+  for (const std::string& name : plan.import_libraries) {
+    inputs.push_back(folders.Build() / (name + ".lib"));
+    if (!MakeImportLibrary(run, kit / "interface" / (name + ".def"), inputs.back())) return false;
+  }
+
+  std::vector<std::string> lines;
+  for (const Path& input : inputs) lines.push_back('"' + target.spell(input) + '"');
+  lines.insert(lines.end(), plan.response_lines.begin(), plan.response_lines.end());
+  if (!WriteLines(response_file, lines)) {
+    return run.report.Fail("Could not write " + PathToUtf8(response_file));
+  }
+
+  const Path log = WithSuffix(folders.Logs() / target.link_stem, ".log");
+  const std::unique_ptr<Tool> linker =
+      RunTool({folders.Linker(), plan.arguments, folders.Build(), log});
+  if (!linker) return run.report.Fail(fmt::format("Could not start {}", target.linker));
+  return linker->Wait() == 0 ||
+         run.report.Fail("Linking failed:\n" + ReadLogTail(log, kLinkLogTailBytes));
+}
+
+bool LinkThenMove(Run& run, const Target& target, const ObjectFiles& objects, const Path& library) {
+  const Path fresh = WithSuffix(library, ".new");
+  if (!RunLinker(run, target, objects, fresh)) return false;
+  const std::error_code failure = sarn::MoveIntoPlace(fresh, library);
+  return !failure || run.report.Fail(target.move_failure(failure));
+}
+
+bool LinkInPlace(Run& run, const Target& target, const ObjectFiles& objects, const Path& library) {
+  if (RunLinker(run, target, objects, library)) return true;
+  // The next build would take whatever is left for a finished library.
+  sarn::RemoveFile(library);
+  return false;
+}
+
+}  // namespace
+
+bool LinkGameLibrary(Run& run, const Target& target, const ObjectFiles& objects,
+                     const Path& library) {
+  run.ui().Stage(fmt::format("Linking {}...", target.library));
+  const auto link = target.move_failure ? LinkThenMove : LinkInPlace;
+  if (!link(run, target, objects, library)) return false;
+  run.report.Log(fmt::format("Built {}", target.library));
+  return true;
+}
+
+}  // namespace loader

@@ -1,0 +1,65 @@
+#include "launcher/ui/jobs.h"
+
+#include <algorithm>
+#include <array>
+
+#include "launcher/install/installer.h"
+#include "launcher/install/launcher_folder.h"
+#include "launcher/ui/file_ui.h"
+#include "launcher/ui/launcher_ini.h"
+
+namespace loader {
+namespace {
+
+struct UnattendedMode {
+  std::string_view option;
+  JobKind kind;
+  const char* log_name;
+};
+
+// The first that is present wins.
+constexpr std::array<UnattendedMode, 3> kUnattendedModes = {{
+    {"--unattended", JobKind::kInstall, "unattended.txt"},
+    {"--iphone", JobKind::kIphoneBuild, "iphone_unattended.txt"},
+    {"--android", JobKind::kAndroidBuild, "android_unattended.txt"},
+}};
+
+bool LoadPicks(const std::filesystem::path& root, Picks& picks, std::string& error) {
+  const PickTexts texts = LoadLauncherIni(root);
+  if (std::ranges::count(texts, "") != 0) {
+    error = R"(data\launcher.ini needs three lines: Disc 1, Disc 2, Title Update)";
+    return false;
+  }
+  picks = ToPicks(texts);
+  return true;
+}
+
+}  // namespace
+
+bool RunJob(const Job& job, const std::filesystem::path& root, const Machine& machine,
+            InstallUi& ui, std::string& error) {
+  if (job.kind == JobKind::kInstall) return RunInstall(root, job.picks, machine, ui, error);
+  error = "This launcher cannot make phone builds.";
+  return false;
+}
+
+std::optional<JobKind> UnattendedJobOf(std::string_view command_line) {
+  for (const UnattendedMode& mode : kUnattendedModes) {
+    if (command_line.find(mode.option) != std::string_view::npos) return mode.kind;
+  }
+  return std::nullopt;
+}
+
+int RunUnattended(JobKind kind, const std::filesystem::path& root, const Machine& machine) {
+  const auto* mode = std::ranges::find(kUnattendedModes, kind, &UnattendedMode::kind);
+  FileUi ui(Folders::At(root).Logs() / mode->log_name);
+  Job job = {kind};
+  std::string error;
+  const bool done = CheckLauncherFolder(root, machine, error) &&
+                    (kind != JobKind::kInstall || LoadPicks(root, job.picks, error)) &&
+                    RunJob(job, root, machine, ui, error);
+  ui.Log(done ? "done" : "error: " + error);
+  return done ? 0 : 1;
+}
+
+}  // namespace loader

@@ -1,0 +1,281 @@
+#include "launcher/install/game_start.h"
+#include "launcher/install/installer.h"
+#include "launcher/install/launcher_folder.h"
+#include "launcher/install/safe_path.h"
+#include "launcher/run/release_list.h"
+#include "support/files.h"
+#include "tests/launcher/release_rig.h"
+#include "tests/support/wait_until.h"
+
+namespace loader {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using namespace testing;
+
+constexpr const char* kPackages = "content/0000000000000000/4A4B0C13/00000002";
+constexpr size_t kFilesOnTheDiscs = 4 + 2 + 4 * 3;
+
+class Install : public ReleaseRig {
+ protected:
+  bool Succeeds() {
+    error_.clear();
+    ui_.stages.clear();
+    return RunInstall(root_, picks_, machine_, ui_, error_);
+  }
+
+  std::string Failure() { return Succeeds() ? "<succeeded>" : error_; }
+
+  // Picks copies of the extracted folders, which the test may then spoil.
+  void PickFolders() {
+    picks_ = {temp_ / "disc1", temp_ / "disc2", temp_ / "update"};
+    for (const fs::path& pick : {picks_.disc1, picks_.disc2, picks_.update}) {
+      fs::remove_all(pick);
+      fs::copy(Fixture(pick.filename()), pick, fs::copy_options::recursive);
+    }
+  }
+
+  static void FlipAByte(const fs::path& file) {
+    std::string bytes = Content(file);
+    bytes[bytes.size() / 2] ^= 1;
+    sarn::WriteFileText(file, bytes);
+  }
+
+  void ReplacePackage(int index, const char* fixture) {
+    sarn::WriteFileText(picks_.disc1 / kPackages / InstallPackageName(index),
+                        Content(Fixture(fixture)));
+  }
+
+  std::vector<std::string> Copied() const {
+    std::vector<std::string> labels;
+    for (const std::string& stage : ui_.stages) {
+      if (stage.starts_with("Copying ")) labels.push_back(stage.substr(8, stage.rfind(" (") - 8));
+    }
+    return labels;
+  }
+};
+
+TEST_F(Install, CopiesEveryFileBuildsAndCleansUp) {
+  ASSERT_TRUE(Succeeds()) << error_;
+  const std::pair<fs::path, fs::path> samples[] = {
+      {"game/xbox360b.pqz", "disc2/xbox360b.pqz"},
+      {"game/movies/intro one.bik", "disc2/movies/intro one.bik"},
+      {"game/default.xexp", "update/disc002/default.xexp"},
+      {"update/update.pqz", "update/disc002/update.pqz"},
+      {"user/0000000000000000/4A4B0C13/00000002/4A4B0C1300000003/maps/chained.pqz",
+       "parts/4A4B0C1300000003/maps/chained.pqz"}};
+  for (const auto& [copy, original] : samples) {
+    EXPECT_TRUE(sarn::ReadFileText(root_ / "data" / copy) == Content(Fixture(original))) << copy;
+  }
+  EXPECT_EQ(Copied().size(), kFilesOnTheDiscs);
+  EXPECT_EQ(Content(root_ / "data/installed.txt"), "sarn-recomp install 1\r\n");
+  EXPECT_TRUE(IsInstalled(root_));
+  EXPECT_FALSE(fs::exists(root_ / "data/build") || fs::exists(root_ / "data/install_state.txt"));
+
+  EXPECT_TRUE(std::ranges::is_sorted(ui_.progress));
+  EXPECT_THAT(ui_.progress, IsSupersetOf({0.55, 0.70, 0.97, 1.0}));
+  EXPECT_EQ(ui_.stages.back(), "Done. Press Play.");
+  EXPECT_THAT(ui_.lines, Contains("All files match the known good dump."));
+  EXPECT_THAT(Content(root_ / "data/logs/install.log"),
+              AllOf(StartsWith("---- install started\r\n"), EndsWith("---- install finished\r\n")));
+}
+
+TEST_F(Install, SaysWhichPickIsWrong) {
+  const Picks good = picks_;
+  const fs::path absent = temp_ / "absent";
+  const std::pair<Picks, std::string> cases[] = {
+      {{absent, absent, good.update}, "Disc 2: Could not open"},
+      {{absent, good.disc2, good.update}, "Disc 1: Could not open"},
+      {{good.disc2, good.disc1, good.update}, "The file picked as Disc 2 is Disc 1 (Install)."},
+      {{good.disc1, Fixture("tree"), good.update}, "Disc 2 (Play) is missing game files."},
+      {{good.disc2, good.disc2, good.update}, "Disc 1 (Install) has no install packages"},
+      {{good.disc1, good.disc2, absent}, "Title update: Could not open"},
+      {{good.disc1, good.disc2, good.disc1}, "The title update file is not an Xbox 360 package."},
+      {{good.disc1, good.disc2, Fixture("looping_table.pkg")}, "Title update: Read error"},
+      {{good.disc1, good.disc2, Fixture("tree")}, "The title update has no default.xexp."}};
+  for (const auto& [picks, message] : cases) {
+    picks_ = picks;
+    EXPECT_THAT(Failure(), StartsWith(message));
+    EXPECT_EQ(ui_.lines.back(), "error: " + error_);
+  }
+  EXPECT_FALSE(fs::exists(folders_.GameData()));
+}
+
+TEST_F(Install, NamesWhatADiscLacks) {
+  PickFolders();
+  fs::remove(picks_.disc1 / kPackages / "4A4B0C1300000002");
+  EXPECT_EQ(Failure(), "Disc 1 is missing install package 4A4B0C1300000002");
+  ReplacePackage(2, "expected.txt");
+  EXPECT_THAT(Failure(), StartsWith("Disc 1 package 4A4B0C1300000002: The file is too small"));
+  fs::remove_all(picks_.disc2 / "movies");
+  EXPECT_EQ(Failure(), "Disc 2 is missing movies/intro one.bik. The image is incomplete.");
+}
+
+TEST_F(Install, PrefersTheSecondDiscsUpdateThenTheBareOne) {
+  PickFolders();
+  fs::rename(picks_.update / "disc002/update.pqz", picks_.update / "UPDATE.PQZ");
+  sarn::WriteFileText(picks_.update / "disc001/update.pqz", "wrong");
+  sarn::WriteFileText(picks_.update / "default.xexp", "wrong");
+  EXPECT_TRUE(Succeeds()) << error_;
+}
+
+TEST_F(Install, NeedsRoomForWhatIsNotInPlaceAndThreeGigabytes) {
+  constexpr uint64_t kHeadroom = uint64_t{3} << 30;
+  machine_.free_bytes = 1 << 30;
+  EXPECT_EQ(Failure(), "Not enough free space for the game: 3.0 GB needed, 1.0 GB free.");
+  machine_.free_bytes.reset();
+  ASSERT_TRUE(Succeeds()) << error_;
+
+  fs::resize_file(root_ / "data/update/update.pqz", 1);
+  machine_.free_bytes = kHeadroom + 149'999;
+  EXPECT_THAT(Failure(), StartsWith("Not enough free space"));
+  machine_.free_bytes = kHeadroom + 150'000;
+  EXPECT_TRUE(Succeeds()) << error_;
+}
+
+TEST_F(Install, ACancelLeavesNoPartialFileAndTheNextRunGoesOn) {
+  const fs::path part = root_ / "data/game/xbox360b.pqz.part";
+  ui_.cancel_when = [&, cancelled = false]() mutable {
+    return cancelled = cancelled || (fs::exists(part) && fs::file_size(part) > 0);
+  };
+  EXPECT_EQ(Failure(), "Cancelled.");
+  EXPECT_THAT(ui_.lines, Each(Not(StartsWith("error: "))));
+  EXPECT_FALSE(fs::exists(part) || fs::exists(root_ / "data/game/xbox360b.pqz"));
+
+  ui_.cancel_when = nullptr;
+  sarn::WriteFileText(part, std::string(10 << 20, 's'));
+  FlipAByte(root_ / "data/game/audio_rel.pqz");
+  fs::resize_file(root_ / "data/game/default.xex", 1);
+  ASSERT_TRUE(Succeeds()) << error_;
+  EXPECT_EQ(Copied().size(), kFilesOnTheDiscs - 2) << "a recorded file is not read again";
+  EXPECT_THAT(Copied(), IsSupersetOf({"Disc 2: default.xex", "Disc 2: xbox360b.pqz"}));
+  EXPECT_EQ(fs::file_size(root_ / "data/game/xbox360b.pqz"), 9u << 20);
+}
+
+TEST_F(Install, TheResumeJournalCountsUpToItsFirstDamagedLine) {
+  SetTool(generator_, "exit 1");
+  ASSERT_FALSE(Succeeds());
+  std::string journal = Content(folders_.ResumeJournal());
+  journal.insert(journal.find('\n') + 1, "digest size path\r\n");
+  sarn::WriteFileText(folders_.ResumeJournal(), journal);
+  ASSERT_FALSE(Succeeds());
+  EXPECT_EQ(Copied().size(), kFilesOnTheDiscs - 1);
+}
+
+TEST_F(Install, AWrongExecutableWithdrawsTheOldInstallAndTheRightOneIsCopiedAgain) {
+  const std::array<std::string, 3> cases[] = {
+      {"update/disc002/default.xexp", "TU: default.xexp", "Your title update is not"},
+      {"disc2/default.xex", "Disc 2: default.xex", "Your Disc 2 executable (default.xex) differs"}};
+  PickFolders();
+  ASSERT_TRUE(Succeeds()) << error_;
+  for (const auto& [file, label, message] : cases) {
+    FlipAByte(temp_ / file);
+    EXPECT_THAT(Failure(), StartsWith(message));
+    EXPECT_FALSE(IsInstalled(root_));
+    FlipAByte(temp_ / file);
+    EXPECT_TRUE(Succeeds()) << error_;
+    EXPECT_THAT(Copied(), ElementsAre(label));
+  }
+}
+
+TEST_F(Install, OtherDifferencesAreTheUsersCallAndUnlistedMembersAreNone) {
+  PickFolders();
+  FlipAByte(picks_.disc2 / "audio_rel.pqz");
+  FlipAByte(picks_.update / "disc002/update.pqz");
+  ReplacePackage(1, "unlisted.pkg");
+  EXPECT_EQ(Failure(), "Stopped: some game files differ from a known good dump.");
+  EXPECT_EQ(ui_.question,
+            "2 file(s) differ from a known good dump of the game, for example:\n\n"
+            "  Disc 2: audio_rel.pqz\n  TU: update.pqz\n\n"
+            "A damaged or modified dump can crash or misbehave. Continue anyway?");
+  ui_.answer = true;
+  EXPECT_TRUE(Succeeds()) << error_;
+  EXPECT_TRUE(fs::exists(folders_.Packages() / "4A4B0C1300000001/good"));
+}
+
+TEST_F(Install, APackageWithAnEscapingNameIsNotUnpackedAtAll) {
+  PickFolders();
+  ReplacePackage(0, "escaping.pkg");
+  EXPECT_EQ(Failure(), R"(Disc 1 package 4A4B0C1300000000: "..\..\x" is not a safe file name.)");
+  EXPECT_FALSE(fs::exists(folders_.Packages()));
+}
+
+TEST_F(Install, FailsWhenAFileOrTheMarkerCannotBeWritten) {
+  const std::pair<fs::path, std::string> cases[] = {
+      {root_ / "data/game/default.xex.part", "Could not create "},
+      {root_ / "data/game/default.xexp", "Could not write "},
+      {root_ / "data/installed.txt", "Could not write "}};
+  for (const auto& [obstacle, message] : cases) {
+    fs::create_directories(obstacle / "in the way");
+    EXPECT_EQ(Failure(), message + obstacle.string());
+    fs::remove_all(obstacle);
+  }
+  EXPECT_TRUE(Succeeds()) << error_;
+  EXPECT_THAT(Copied(), IsEmpty());
+}
+
+TEST_F(Install, ChecksTheProcessorThenTheLibrariesThenTheRelease) {
+  sarn::WriteFileText(folders_.ReleaseList(), "disc2 1 a x\npart 1 a x\ntu 1 a x\nGen 1 a x\n");
+  EXPECT_EQ(Failure(), folders_.ReleaseList().string() + " is damaged.");
+  fs::remove(root_ / "tools/game_dll/fs/sarn_pch.h");
+  EXPECT_EQ(Failure(), R"(The launcher folder is incomplete: tools\game_dll\fs\sarn_pch.h is )"
+                       "missing. Unpack the whole release zip again.");
+  machine_.missing_library = "vcruntime140_1.dll";
+  EXPECT_THAT(Failure(), HasSubstr("is not installed (vcruntime140_1.dll is missing)"));
+  machine_.avx2 = false;
+  EXPECT_THAT(Failure(), StartsWith("This processor has no AVX2."));
+}
+
+TEST_F(Install, TheReleaseListIgnoresMalformedLinesAndKeepsBlanksInPaths) {
+  sarn::WriteFileText(
+      folders_.ReleaseList(),
+      "#tu 9 z comment\r\n\r\ndisc2 1 old a b \r\ndisc2\t5000000000  new \t a b \r\n"
+      "disc2 x z nan\ndisc2 7 z\npart 2 p p\ntu 3 t t\ngen 100 g g");
+  ExpectedTables tables;
+  ASSERT_TRUE(tables.Load(folders_.ReleaseList(), error_)) << error_;
+  EXPECT_THAT(tables.disc2, ElementsAre(Pair("a b ", Field(&Expected::sha256, "new"))));
+  EXPECT_EQ(tables.TotalCopyBytes(), 5'000'000'005u);
+}
+
+TEST_F(Install, IsFinishedOnlyWithTheLibraryAndTheExactMarker) {
+  sarn::WriteFileText(folders_.InstallMarker(), "sarn-recomp install 1\nmore");
+  EXPECT_FALSE(IsInstalled(root_));
+  sarn::WriteFileText(root_ / "sarn_game.dll", "");
+  EXPECT_TRUE(IsInstalled(root_));
+  for (const char* marker : {"", "sarn-recomp install 1 \r\n", "sarn-recomp install 2"}) {
+    sarn::WriteFileText(folders_.InstallMarker(), marker);
+    EXPECT_FALSE(IsInstalled(root_)) << marker;
+  }
+}
+
+TEST_F(Install, TheHostStartsInTheRootWithItsFlags) {
+  EXPECT_FALSE(LaunchGame(root_, error_));
+  EXPECT_EQ(error_, "Could not start sarn_fast.exe");
+  SetTool(root_ / "sarn_fast.exe", "touch started");
+  ASSERT_TRUE(LaunchGame(root_, error_, std::array{"--extra"s}));
+  ASSERT_TRUE(sarn::test::WaitUntil([&] { return fs::exists(root_ / "started"); }));
+  EXPECT_THAT(Calls("sarn_fast.exe"),
+              ElementsAre("~|--game_data_root=~/data/game|--user_data_root=~/data/user|"
+                          "--update_data_root=~/data/update|--log_file=~/data/logs/sarn.log|"
+                          "--sarn_native_spirv_dir=~/data/spirv|--gpu_plugin=xenos|--headless=true|"
+                          "--log_level=info|--log_max_file_size_mb=256|--log_max_files=2|"
+                          "--input_backend=xinput|--sarn_native=on|--sarn_fps_limit=0|"
+                          "--gpu_skip_rendering=true|--gpu_skip_rendering_lag_ms=4|--vsync=false|"
+                          "--sarn_native_vsync=false|--extra"));
+  EXPECT_TRUE(fs::exists(root_ / "data/spirv") && fs::exists(root_ / "data/user"));
+}
+
+TEST(SafePath, RefusesWhateverCouldLeaveTheFolderOrReachADevice) {
+  for (const std::string& path : {""s, ".."s, "a/../b"s, "a/.. /b"s, "."s, "/a"s, "a//b"s, "a/"s,
+                                  "a\\b"s, "C:x"s, "a:stream"s, "a\0b"s, "NUL"s, "a/con.txt"s,
+                                  "aux .tar.gz/b"s, "Com1"s, "lpt\u00B2"s, "CONOUT$"s}) {
+    EXPECT_FALSE(IsSafeRelativePath(path)) << path;
+  }
+  for (const char* path : {"a", "a b/c.d", "..a/.b", "console", "com", "common.pqz", "com10"}) {
+    EXPECT_TRUE(IsSafeRelativePath(path)) << path;
+  }
+}
+
+}  // namespace
+}  // namespace loader

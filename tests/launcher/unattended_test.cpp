@@ -1,0 +1,61 @@
+#include "launcher/ui/file_ui.h"
+#include "launcher/ui/jobs.h"
+#include "launcher/ui/launcher_ini.h"
+#include "support/files.h"
+#include "tests/launcher/release_rig.h"
+
+namespace loader {
+namespace {
+
+using namespace testing;
+using Unattended = ReleaseRig;
+
+TEST_F(Unattended, OptionsAreSubstringsAndTheInstallWins) {
+  EXPECT_EQ(UnattendedJobOf("--android --unattendedly"), JobKind::kInstall);
+  EXPECT_EQ(UnattendedJobOf("--android x--iphone"), JobKind::kIphoneBuild);
+  EXPECT_EQ(UnattendedJobOf("\"--android\""), JobKind::kAndroidBuild);
+  EXPECT_EQ(UnattendedJobOf("--Unattended -android --setup"), std::nullopt);
+}
+
+TEST_F(Unattended, EachRunAppendsItsOutcomeToTheLog) {
+  const auto log = folders_.Logs() / "unattended.txt";
+  const std::string complaint =
+      "error: data\\launcher.ini needs three lines: Disc 1, Disc 2, Title Update\r\n";
+  SaveLauncherIni(root_, {picks_.disc1, "", picks_.update});
+  EXPECT_EQ(RunUnattended(JobKind::kInstall, root_, machine_), 1);
+  EXPECT_EQ(Content(log), complaint);
+  SaveLauncherIni(root_, {picks_.disc1, picks_.disc2, picks_.update});
+  EXPECT_EQ(RunUnattended(JobKind::kInstall, root_, machine_), 0);
+  EXPECT_THAT(Content(log), AllOf(StartsWith(complaint), EndsWith("\r\ndone\r\n")));
+
+  machine_.avx2 = false;
+  EXPECT_EQ(RunUnattended(JobKind::kAndroidBuild, root_, machine_), 1);
+  EXPECT_THAT(Content(folders_.Logs() / "android_unattended.txt"), StartsWith("error: This proc"));
+}
+
+TEST_F(Unattended, TheLogTakesEachPercentOnceAndAnswersNo) {
+  FileUi ui(root_ / "log");
+  for (const double fraction : {0.0, 0.5, 0.509, 1.0}) ui.Progress(fraction);
+  ui.Stage("\u4E16");
+  EXPECT_FALSE(ui.Ask("Go\non?"));
+  EXPECT_EQ(Content(root_ / "log"),
+            "progress: 0%\r\nprogress: 50%\r\nprogress: 100%\r\nstage: \u4E16\r\n"
+            "question (answered no): Go\r\non?\r\n");
+}
+
+TEST_F(Unattended, ThePicksAreStoredInOneByteEachUnlessTheyDoNotFit) {
+  const auto file = root_ / "data/launcher.ini";
+  const std::pair<PickTexts, std::string> cases[] = {
+      {{"caf\u00E9", " ", "\u00FF"}, "caf\xE9\r\n \r\n\xFF\r\n"},
+      {{"\u00E9", "", "\u0100"}, "\xEF\xBB\xBF\xC3\xA9\r\n\r\n\xC4\x80\r\n"}};
+  for (const auto& [picks, stored] : cases) {
+    SaveLauncherIni(root_, picks);
+    EXPECT_EQ(Content(file), stored);
+    EXPECT_EQ(LoadLauncherIni(root_), picks);
+  }
+  sarn::WriteFileText(file, "one\ntwo");
+  EXPECT_THAT(LoadLauncherIni(root_), ElementsAre("one", "two", ""));
+}
+
+}  // namespace
+}  // namespace loader
