@@ -224,11 +224,10 @@ class TextureTiler {
   }
 
   constexpr Placement Place(uint32_t level) const {
-    const uint32_t holder = Holder(level);
-    Placement place{LevelStart(holder), Pitch(holder), Rows(holder), 0, 0};
+    Placement place{LevelStart(Holder(level)), Pitch(level), Rows(level), 0, 0};
     if (InTail(level)) {
       // The tail's first three levels line up along the short side, the rest along the long one.
-      const uint32_t rank = level - holder;
+      const uint32_t rank = level - Holder(level);
       const bool wide = PowerOfTwoAbove(desc_.width) > PowerOfTwoAbove(desc_.height);
       const uint32_t texels = kTailEdge >> (rank < 3 ? rank : rank - 2);
       (wide == (rank < 3) ? place.top : place.left) = texels / block_.edge;
