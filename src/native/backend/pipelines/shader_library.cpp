@@ -12,8 +12,13 @@ namespace sarn::native {
 namespace {
 
 // The preload that SpirvListed() asks: the one started last.
-constinit std::mutex g_listed_mutex;
 const SpirvPreload* g_listed = nullptr;
+
+// Never destroyed, as a library may outlive this file's static objects.
+std::mutex& ListedMutex() {
+  static auto* const mutex = new std::mutex;
+  return *mutex;
+}
 
 }  // namespace
 
@@ -24,7 +29,7 @@ ShaderLibrary::ShaderLibrary(rhi::RenderDevice& device)
     : ShaderLibrary(device, CompileGeneration) {}
 
 ShaderLibrary::~ShaderLibrary() {
-  const std::lock_guard lock(g_listed_mutex);
+  const std::lock_guard lock(ListedMutex());
   if (g_listed == preload_.get()) g_listed = nullptr;
 }
 
@@ -55,7 +60,7 @@ ShaderLibrary::Entry ShaderLibrary::Load(const std::string& name, ShaderStage st
   const std::filesystem::path folder = SpirvDir();
   if (!preload_) {
     preload_ = std::make_unique<SpirvPreload>(device_, folder);
-    const std::lock_guard lock(g_listed_mutex);
+    const std::lock_guard lock(ListedMutex());
     g_listed = preload_.get();
   }
   // Read before looking, so that a file which arrives meanwhile is looked for again.
@@ -76,7 +81,7 @@ ShaderLibrary::Entry ShaderLibrary::Load(const std::string& name, ShaderStage st
 }
 
 bool SpirvListed(const std::string& file_name) {
-  const std::lock_guard lock(g_listed_mutex);
+  const std::lock_guard lock(ListedMutex());
   return g_listed && g_listed->Listed() && g_listed->Holds(file_name);
 }
 
