@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "base/guest_memory.h"
 #include "base/log.h"
-#include "platform/threads.h"
 
 namespace sarn {
 namespace {
@@ -39,6 +37,12 @@ Clock::Duration TimeCall(Clock& clock, PPCContext& ctx, uint8_t* base, PPCFunc* 
   return clock.Now() - start;
 }
 
+template <typename Map>
+Map TakeAll(std::mutex& mutex, Map& map) {
+  const std::lock_guard lock(mutex);
+  return std::exchange(map, {});
+}
+
 }  // namespace
 
 SARN_CVAR(bool, sarn_wait_profile, false,
@@ -49,57 +53,63 @@ void WaitProfile::Timed(uint32_t address, PPCContext& ctx, uint8_t* base, PPCFun
   const SiteKey key{address, Caller(ctx, base)};
   const Clock::Duration waited = TimeCall(clock_, ctx, base, implementation);
   {
-    const std::lock_guard lock(mutex_);
-    Site& site = CallingThread().sites[key];
+    ThreadTable& table = Table();
+    const std::lock_guard lock(table.mutex);
+    Site& site = table.sites[key];
     site.total += waited;
     ++site.count;
   }
-  ReportIfDue();
+  Report();
 }
 
 void WaitProfile::SemaphoreWait(PPCContext& ctx, uint8_t* base, PPCFunc* implementation) {
   if (!SARN_GET(sarn_wait_profile)) return implementation(ctx, base);
   const uint32_t handle = ctx.r3.u32;
   const Clock::Duration waited = TimeCall(clock_, ctx, base, implementation);
-  const std::lock_guard lock(mutex_);
-  window_.semaphores[handle].waits[CallingThread().name] += waited;
+  const std::string& thread = Table().name;
+  const std::lock_guard lock(handles_mutex_);
+  handles_[handle].waits[thread] += waited;
 }
 
 void WaitProfile::SemaphoreRelease(PPCContext& ctx, uint8_t* base, PPCFunc* implementation) {
   if (SARN_GET(sarn_wait_profile)) {
-    const std::lock_guard lock(mutex_);
-    const auto caller = static_cast<uint32_t>(ctx.lr);
-    ++window_.semaphores[ctx.r3.u32]
-          .releases[fmt::format("{} from {:08X}", CallingThread().name, caller)];
+    const auto who = fmt::format("{} from {:08X}", Table().name, static_cast<uint32_t>(ctx.lr));
+    const std::lock_guard lock(handles_mutex_);
+    ++handles_[ctx.r3.u32].releases[who];
   }
   implementation(ctx, base);
 }
 
-WaitProfile::ThreadTable& WaitProfile::CallingThread() {
-  thread_local const int64_t id = platform::CurrentThreadId();
-  const auto [entry, is_new] = window_.threads.try_emplace(id);
-  if (is_new) entry->second.name = platform::CurrentThreadName();
-  return entry->second;
+WaitProfile::ThreadTable& WaitProfile::Table() {
+  thread_local const std::shared_ptr<ThreadTable> table = [this] {
+    const std::lock_guard lock(tables_mutex_);
+    return tables_.emplace_back(std::make_shared<ThreadTable>());
+  }();
+  return *table;
 }
 
-void WaitProfile::ReportIfDue() {
+// Whichever thread moves the window on reports the old one.
+void WaitProfile::Report() {
   const Clock::TimePoint now = clock_.Now();
   Clock::TimePoint start = window_start_;
   if (now - start < kReportInterval || !window_start_.compare_exchange_strong(start, now)) return;
 
-  std::unique_lock lock(mutex_);
-  const Window window = std::exchange(window_, {});
-  lock.unlock();
-  for (const auto& [id, thread] : window.threads) ReportThread(id, thread, now - start);
-  for (const auto& [handle, stats] : window.semaphores) ReportSemaphore(handle, stats, now - start);
+  std::unique_lock tables_lock(tables_mutex_);
+  const auto tables = tables_;
+  tables_lock.unlock();
+  for (const auto& table : tables) ReportThread(*table, now - start);
+  for (const auto& [handle, stats] : TakeAll(handles_mutex_, handles_)) {
+    ReportSemaphore(handle, stats, now - start);
+  }
 }
 
-void WaitProfile::ReportThread(int64_t id, const ThreadTable& thread, Clock::Duration window) {
+void WaitProfile::ReportThread(ThreadTable& thread, Clock::Duration window) {
+  const Sites taken = TakeAll(thread.mutex, thread.sites);
   Clock::Duration total{};
-  for (const auto& [key, site] : thread.sites) total += site.total;
+  for (const auto& [key, site] : taken) total += site.total;
   if (Percent(total, window) < kLeastThreadPercent) return;
 
-  std::vector<std::pair<SiteKey, Site>> sites(thread.sites.begin(), thread.sites.end());
+  std::vector<std::pair<SiteKey, Site>> sites(taken.begin(), taken.end());
   std::ranges::sort(sites, std::greater(), [](const auto& entry) { return entry.second.total; });
   sites.resize(std::min(sites.size(), kSitesShown));
   std::string details;
@@ -107,7 +117,7 @@ void WaitProfile::ReportThread(int64_t id, const ThreadTable& thread, Clock::Dur
     details += fmt::format(" | {:08X} from {:08X}: {:.1f}% x{}", key.function, key.caller,
                            Percent(site.total, window), site.count);
   }
-  SARN_LOG_INFO("[waits] {} ({}) waits {:.1f}% of the time{}", thread.name, id,
+  SARN_LOG_INFO("[waits] {} ({}) waits {:.1f}% of the time{}", thread.name, thread.id,
                 Percent(total, window), details);
 }
 

@@ -7,17 +7,21 @@
 #include <atomic>
 #include <compare>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/cvar.h"
+#include "platform/threads.h"
 
 namespace sarn {
 
 SARN_DECLARE_CVAR(bool, sarn_wait_profile);
 
 // Times waits per thread and call site, and per semaphore, and logs them every five seconds.
+// A thread serves one WaitProfile in its life.
 class WaitProfile {
  public:
   explicit WaitProfile(Clock& clock) : clock_(clock), window_start_(clock.Now()) {}
@@ -39,27 +43,29 @@ class WaitProfile {
     Clock::Duration total{};
     uint64_t count = 0;
   };
+  using Sites = std::map<SiteKey, Site>;
+  // A table of its own for each thread, so that measuring waits adds none.
   struct ThreadTable {
-    std::string name;
-    std::map<SiteKey, Site> sites;
+    const int64_t id = platform::CurrentThreadId();
+    const std::string name = platform::CurrentThreadName();
+    std::mutex mutex;
+    Sites sites;
   };
   struct HandleStats {
     std::map<std::string, Clock::Duration> waits;  // By thread name.
     std::map<std::string, uint64_t> releases;      // By thread name and caller.
   };
-  struct Window {
-    std::map<int64_t, ThreadTable> threads;
-    std::map<uint32_t, HandleStats> semaphores;
-  };
 
-  ThreadTable& CallingThread();
-  void ReportIfDue();
-  static void ReportThread(int64_t id, const ThreadTable& thread, Clock::Duration window);
+  ThreadTable& Table();
+  void Report();
+  static void ReportThread(ThreadTable& thread, Clock::Duration window);
   static void ReportSemaphore(uint32_t handle, const HandleStats& stats, Clock::Duration window);
 
   Clock& clock_;
-  std::mutex mutex_;  // Held for a table update; never across a wait or a log line.
-  Window window_;
+  std::mutex tables_mutex_;
+  std::vector<std::shared_ptr<ThreadTable>> tables_;  // Those of ended threads too.
+  std::mutex handles_mutex_;
+  std::map<uint32_t, HandleStats> handles_;
   std::atomic<Clock::TimePoint> window_start_;
 };
 
