@@ -16,6 +16,20 @@ namespace {
 // MinGW's headers predate this flag.
 constexpr ULONG kIgnoreTimerResolution = 0x4;
 
+// ReadProcessMemory alone will not do: under Wine it reads reserved pages as zeros.
+bool IsAccessible(const void* address, size_t size) {
+  const auto* next = static_cast<const uint8_t*>(address);
+  for (const uint8_t* const end = next + size; next < end;) {
+    MEMORY_BASIC_INFORMATION region;
+    if (!VirtualQuery(next, &region, sizeof region) || region.State != MEM_COMMIT ||
+        (region.Protect & (PAGE_NOACCESS | PAGE_GUARD))) {
+      return false;
+    }
+    next = static_cast<const uint8_t*>(region.BaseAddress) + region.RegionSize;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::filesystem::path BaseFolder() { return ExecutableDir(); }
@@ -31,7 +45,8 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 bool ReadOwnMemory(const void* source, std::span<uint8_t> target) {
   SIZE_T copied = 0;
   return target.empty() ||
-         (ReadProcessMemory(GetCurrentProcess(), source, target.data(), target.size(), &copied) &&
+         (IsAccessible(source, target.size()) &&
+          ReadProcessMemory(GetCurrentProcess(), source, target.data(), target.size(), &copied) &&
           copied == target.size());
 }
 

@@ -11,7 +11,7 @@ constexpr int kCalls = 1'000'000;
 
 void Forward(PPCContext& ctx, uint8_t* base) { __imp__sub_837F0270(ctx, base); }
 
-[[gnu::noinline]] void CallRepeatedly(PPCFunc* volatile function) {
+[[gnu::noipa]] void CallRepeatedly(PPCFunc* function) {
   PPCContext ctx{};
   for (int i = 0; i < kCalls; ++i) function(ctx, nullptr);
 }

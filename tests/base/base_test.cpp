@@ -23,12 +23,12 @@ TEST(Cvar, ReadsTextByTheRulesOfItsType) {
     bool accepted;
     const char* value;
   } kSteps[] = {
-      {"test_switch", "TRUE", true, "false"},   {"test_switch", "yes", true, "true"},
-      {"test_switch", "", true, "false"},       {"test_switch", "1", true, "true"},
-      {"test_count", "+60", false, "30"},       {"test_count", " 60", false, "30"},
-      {"test_count", "", false, "30"},          {"test_count", "3000000000", false, "30"},
-      {"test_count", "-60fps", true, "-60"},    {"test_scale", "1.5x", false, "1.000000"},
-      {"test_scale", "", false, "1.000000"},    {"test_scale", " 1.5", true, "1.500000"},
+      {"test_switch", "TRUE", true, "false"},    {"test_switch", "yes", true, "true"},
+      {"test_switch", "", true, "false"},        {"test_switch", "1", true, "true"},
+      {"test_count", "+60", false, "30"},        {"test_count", " 60", false, "30"},
+      {"test_count", "", false, "30"},           {"test_count", "3000000000", false, "30"},
+      {"test_count", "-60fps", true, "-60"},     {"test_scale", "1.5x", false, "1.000000"},
+      {"test_scale", "", false, "1.000000"},     {"test_scale", " 1.5", true, "1.500000"},
       {"test_text", "shadow ", true, "shadow "},
   };
   for (const auto& [name, text, accepted, value] : kSteps) {

@@ -92,7 +92,8 @@ TEST_F(Patches, CutsceneIsReleasedOnlyWhenNoStreamPlays) {
     ctx = {};
     ctx.r3.u64 = 0x1122334455667788;
     UnstickCutsceneAudio(ctx, base, [](PPCContext& nested, uint8_t*) {
-      nested.thread_state[0] = nested.r3.u64 == 0x83A320F8 && nested.r4.u64 == 1 && nested.r5.u64 == 10;
+      nested.thread_state[0] =
+          nested.r3.u64 == 0x83A320F8 && nested.r4.u64 == 1 && nested.r5.u64 == 10;
       nested.v[127].u32[3] = 1;
     });
     EXPECT_EQ(ctx.thread_state[0], released) << what;

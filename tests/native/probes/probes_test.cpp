@@ -53,7 +53,8 @@ TEST(Probes, ReportHoldsCallsCallersAndShaderArguments) {
   EXPECT_EQ(ReadFileText(file),
             "addr,calls,per_frame,callers,r3,r4,r5,r6,r7,r8,f1,shader_args" + end +
                 "837F0270,6,2.00,0000000A 0000000B 0000000C 0000000D "
-                ",82000000,82000004,20000000,00000000,00000000,00000000,0.25,21" + end +
+                ",82000000,82000004,20000000,00000000,00000000,00000000,0.25,21" +
+                end +
                 "837F0448,65,21.67,,00000000,00000000,00000000,00000000,00000000,00000000,0,2" +
                 end + "# frames=3" + end);
 }
