@@ -67,7 +67,7 @@ function(sarn_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} sarn_test_support GTest::gmock GTest::gtest_main)
   # Test bodies are long and run once: optimising them costs more than it saves.
-  target_compile_options(${name} PRIVATE -O0)
+  target_compile_options(${name} PRIVATE -O0 $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=fuzzer-no-link>)
   gtest_discover_tests(${name} TEST_PREFIX ${SARN_PRESET}. NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300)
 endfunction()
