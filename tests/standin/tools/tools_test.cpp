@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "standin/game/shaders.h"
 #include "standin/tools/penumbra_shader.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -42,8 +43,10 @@ class ShaderTools : public testing::Test {
 };
 
 TEST_F(ShaderTools, ModulesAreValidAndUseOnlyThe64BitOperationsThatPhonesCanLower) {
-  for (const Shader& shader : {kEverythingVertex, kEverythingPixel, guest_shader::kPenumbraShader,
-                               Shader{Stage::kPixel, ""}, Shader{Stage::kVertex, ""}}) {
+  std::vector<Shader> shaders = {
+      kEverythingVertex, kEverythingPixel, {Stage::kPixel, ""}, {Stage::kVertex, ""}};
+  for (const Shader* shader : game::shaders::kAll) shaders.push_back(*shader);
+  for (const Shader& shader : shaders) {
     SCOPED_TRACE(shader.source);
     WriteFileBytes(folder_ / "module", CompileHlsl(shader.stage, TranslateShader(shader)));
     EXPECT_EQ(Run({"spirv-val", "--target-env", "vulkan1.1", "module"}), 0) << Log();
