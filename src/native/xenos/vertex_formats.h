@@ -9,7 +9,7 @@
 namespace sarn::native::vertex_layout {
 
 inline constexpr uint32_t kInputLocations = 32;
-inline constexpr uint8_t kUsagePosition = 0;
+inline constexpr uint32_t kPositionLocation = 0;
 
 // How the big-endian bytes of a guest element become the host element.
 enum class Conversion : uint8_t {

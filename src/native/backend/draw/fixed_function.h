@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "native/backend/draw/shared_constants.h"
 #include "native/backend/frame/bound_state.h"
 #include "native/xenos/registers.h"
 #include "render_interface/pipeline.h"
@@ -19,6 +20,12 @@ struct Surface {
   // A four-sample surface drawn into its single-sample alias, where every coordinate doubles.
   bool aliased = false;
   float scale = 1;
+  bool multisampled = false;
+  bool is_color = false;
+
+  rhi::RenderRect Bounds() const {
+    return {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+  }
 };
 
 // Empty for a primitive type that cannot be drawn.
@@ -35,7 +42,7 @@ uint32_t RowsCovered(const rhi::RenderViewport& viewport);
 rhi::RenderViewport ScaleFarPin(rhi::RenderViewport viewport, double scale);
 
 // The guest's viewport in the pixels of the host texture, within what Vulkan accepts. Empty when
-// it has no area.
+// it has no width or is too large for any device.
 std::optional<rhi::RenderViewport> HostViewport(rhi::RenderViewport guest,
                                                 xenos_regs::RegisterImage registers,
                                                 const Surface& surface);
@@ -47,5 +54,9 @@ rhi::RenderRect GuestScissor(xenos_regs::RegisterImage registers, const Surface&
 rhi::RenderRect ScaleRect(const rhi::RenderRect& rect, float scale);
 
 DepthBias PolygonOffset(xenos_regs::RegisterImage registers, uint32_t primitive);
+
+// Sets the fields for the fixed functions that translated shaders perform themselves.
+void SetShaderState(xenos_regs::RegisterImage registers, const Surface& surface,
+                    XenosSharedConstants& shared);
 
 }  // namespace sarn::native
