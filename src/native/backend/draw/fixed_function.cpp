@@ -49,28 +49,28 @@ OffsetPair EnabledOffset(RegisterImage registers, uint32_t primitive) {
   return pair;
 }
 
-std::array<float, 4> ScreenTransform(RegisterImage registers, const Surface& surface) {
+std::array<float, 4> ScreenTransform(RegisterImage registers, const DrawArea& area) {
   if (registers.Viewport().TransformEnable()) return {1, 1, 0, 0};
-  const float guest_pixels = surface.aliased ? 0.5f : 1.0f;
-  return {2 / (static_cast<float>(surface.width) * guest_pixels),
-          -2 / (static_cast<float>(surface.height) * guest_pixels), -1, 1};
+  const float guest_pixels = area.aliased ? 0.5f : 1.0f;
+  return {2 / (static_cast<float>(area.width) * guest_pixels),
+          -2 / (static_cast<float>(area.height) * guest_pixels), -1, 1};
 }
 
-std::array<float, 2> HalfPixelOffset(RegisterImage registers, const Surface& surface) {
+std::array<float, 2> HalfPixelOffset(RegisterImage registers, const DrawArea& area) {
   if (registers.Vertex().HalfPixelCenters()) return {};
   const auto half_pixel = [](float scale) { return scale == 0 ? 0 : 0.5f / scale; };
   if (registers.Viewport().TransformEnable()) {
     return {half_pixel(registers.Float(kViewportXScale)),
             half_pixel(registers.Float(kViewportYScale))};
   }
-  return {half_pixel(static_cast<float>(surface.width) / 2),
-          half_pixel(static_cast<float>(surface.height) / -2)};
+  return {half_pixel(static_cast<float>(area.width) / 2),
+          half_pixel(static_cast<float>(area.height) / -2)};
 }
 
 // A multisampled target has the pipeline's own alpha to coverage.
-uint32_t EmulatedAlphaToCoverage(ColorControl control, const Surface& surface) {
+uint32_t EmulatedAlphaToCoverage(ColorControl control, const DrawArea& area) {
   constexpr uint32_t kEmulate = 0x100;
-  if (!control.AlphaToCoverage() || !surface.is_color || surface.multisampled) return 0;
+  if (!control.AlphaToCoverage() || !area.is_color || area.multisampled) return 0;
   return kEmulate | control.AlphaToCoverageOffsets();
 }
 
@@ -138,12 +138,12 @@ rhi::RenderViewport ScaleFarPin(rhi::RenderViewport viewport, double scale) {
 }
 
 std::optional<rhi::RenderViewport> HostViewport(rhi::RenderViewport guest, RegisterImage registers,
-                                                const Surface& surface) {
-  rhi::RenderViewport host = Scaled(guest, surface.aliased ? 2 : 1);
+                                                const DrawArea& area) {
+  rhi::RenderViewport host = Scaled(guest, area.aliased ? 2 : 1);
   if (!registers.Viewport().TransformEnable()) {
-    host = {.width = static_cast<float>(surface.width), .height = static_cast<float>(surface.height)};
+    host = {.width = static_cast<float>(area.width), .height = static_cast<float>(area.height)};
   }
-  host = Scaled(host, surface.scale);
+  host = Scaled(host, area.scale);
   const float reach =
       std::max({std::abs(host.x), std::abs(host.y), host.width, std::abs(host.height)});
   if (host.width == 0 || reach >= kLargestViewport) return std::nullopt;
@@ -152,15 +152,15 @@ std::optional<rhi::RenderViewport> HostViewport(rhi::RenderViewport guest, Regis
   return host;
 }
 
-rhi::RenderRect GuestScissor(RegisterImage registers, const Surface& surface) {
-  const auto edge = [&surface](uint32_t guest, uint32_t limit) {
-    return static_cast<int32_t>(std::min(surface.aliased ? 2 * guest : guest, limit));
+rhi::RenderRect GuestScissor(RegisterImage registers, const DrawArea& area) {
+  const auto edge = [&area](uint32_t guest, uint32_t limit) {
+    return static_cast<int32_t>(std::min(area.aliased ? 2 * guest : guest, limit));
   };
-  const rhi::RenderRect scissor = {edge(registers.ScissorTopLeft().X(), surface.width),
-                                   edge(registers.ScissorTopLeft().Y(), surface.height),
-                                   edge(registers.ScissorBottomRight().X(), surface.width),
-                                   edge(registers.ScissorBottomRight().Y(), surface.height)};
-  return scissor.left < scissor.right && scissor.top < scissor.bottom ? scissor : surface.Bounds();
+  const rhi::RenderRect scissor = {edge(registers.ScissorTopLeft().X(), area.width),
+                                   edge(registers.ScissorTopLeft().Y(), area.height),
+                                   edge(registers.ScissorBottomRight().X(), area.width),
+                                   edge(registers.ScissorBottomRight().Y(), area.height)};
+  return scissor.left < scissor.right && scissor.top < scissor.bottom ? scissor : area.Bounds();
 }
 
 rhi::RenderRect ScaleRect(const rhi::RenderRect& rect, float scale) {
@@ -178,13 +178,13 @@ DepthBias PolygonOffset(RegisterImage registers, uint32_t primitive) {
   return {pair.offset * depth_steps, pair.scale / kSubpixelsPerPixel};
 }
 
-void SetShaderState(RegisterImage registers, const Surface& surface, XenosSharedConstants& shared) {
+void SetShaderState(RegisterImage registers, const DrawArea& area, XenosSharedConstants& shared) {
   shared.booleans =
       Bits<0, 16>(registers.Word(kPackedHigh)) << 16 | Bits<0, 16>(registers.Word(kPackedLow));
-  shared.half_pixel_offset = HalfPixelOffset(registers, surface);
+  shared.half_pixel_offset = HalfPixelOffset(registers, area);
   shared.alpha_reference = registers.Float(kAlphaRef);
-  shared.alpha_to_coverage = EmulatedAlphaToCoverage(registers.Alpha(), surface);
-  shared.screen_transform = ScreenTransform(registers, surface);
+  shared.alpha_to_coverage = EmulatedAlphaToCoverage(registers.Alpha(), area);
+  shared.screen_transform = ScreenTransform(registers, area);
   shared.alpha_function = registers.Alpha().AlphaFunction();
   for (uint32_t target = 0; target < kColorTargets; ++target) {
     shared.output_scales[target].fill(OutputScale(registers.Color(target)));

@@ -14,7 +14,7 @@ namespace sarn::native {
 inline constexpr uint32_t kMaxTargetRows = 4096;
 
 // The surface that a draw's pixel coordinates refer to: colour target 0, else the depth target.
-struct Surface {
+struct DrawArea {
   uint32_t width = 0;  // Unscaled.
   uint32_t height = 0;
   // A four-sample surface drawn into its single-sample alias, where every coordinate doubles.
@@ -45,10 +45,10 @@ rhi::RenderViewport ScaleFarPin(rhi::RenderViewport viewport, double scale);
 // it has no width or is too large for any device.
 std::optional<rhi::RenderViewport> HostViewport(rhi::RenderViewport guest,
                                                 xenos_regs::RegisterImage registers,
-                                                const Surface& surface);
+                                                const DrawArea& area);
 
 // In unscaled pixels, cut to the surface. An empty guest scissor means the whole surface.
-rhi::RenderRect GuestScissor(xenos_regs::RegisterImage registers, const Surface& surface);
+rhi::RenderRect GuestScissor(xenos_regs::RegisterImage registers, const DrawArea& area);
 
 // Rounds each edge to the nearest pixel, halves away from zero.
 rhi::RenderRect ScaleRect(const rhi::RenderRect& rect, float scale);
@@ -56,7 +56,7 @@ rhi::RenderRect ScaleRect(const rhi::RenderRect& rect, float scale);
 DepthBias PolygonOffset(xenos_regs::RegisterImage registers, uint32_t primitive);
 
 // Sets the fields for the fixed functions that translated shaders perform themselves.
-void SetShaderState(xenos_regs::RegisterImage registers, const Surface& surface,
+void SetShaderState(xenos_regs::RegisterImage registers, const DrawArea& area,
                     XenosSharedConstants& shared);
 
 }  // namespace sarn::native

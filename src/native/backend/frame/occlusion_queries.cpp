@@ -36,14 +36,14 @@ void OcclusionQueries::Query(Frame& frame, const QueryCommand& command) {
   open_ = true;
 }
 
-void OcclusionQueries::Collect(uint32_t slot_index, const Publish& publish) {
+void OcclusionQueries::Collect(uint32_t slot_index, BackendClient& client) {
   Slot& slot = slots_[slot_index];
   if (slot.pending.empty()) return;
   slot.pool->queryFirstResults(static_cast<uint32_t>(slot.pending.size()));
   const uint64_t* samples = slot.pool->getResults();
   for (size_t i = 0; i < slot.pending.size(); ++i) {
     if (slot.pending[i].serial == 0) continue;
-    publish(slot.pending[i].query, slot.pending[i].serial,
+    client.PublishQueryResult(slot.pending[i].query, slot.pending[i].serial,
             static_cast<uint64_t>(static_cast<double>(samples[i]) / pixel_area_));
   }
   slot.pending.clear();

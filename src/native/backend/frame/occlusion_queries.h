@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "native/backend/backend_client.h"
 #include "native/backend/frame/frame.h"
 #include "native/packet/commands.h"
 
@@ -15,16 +15,14 @@ namespace sarn::native {
 // the game depends on this renderer. Render thread only.
 class OcclusionQueries {
  public:
-  using Publish = std::function<void(uint32_t query, uint32_t serial, uint64_t samples)>;
-
   explicit OcclusionQueries(const DeviceObjects& objects);
 
   void Query(Frame& frame, const QueryCommand& command);
   // A query that is still open publishes nothing.
   void FinishFrame(Frame& frame) { EndOpenQuery(frame); }
 
-  // After the slot's fence: the count of every query that the game ended, in guest samples.
-  void Collect(uint32_t slot, const Publish& publish);
+  // After the slot's fence: publishes the count of every query that the game ended, in guest samples.
+  void Collect(uint32_t slot, BackendClient& client);
 
  private:
   struct PendingQuery {

@@ -1,3 +1,4 @@
+// The lines logged at the end of a statistics period, as averages per frame.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,10 @@
 
 namespace sarn::native {
 
-// The report at the end of a statistics period, in the order of its paragraphs.
 void LogDrawStatistics(const PeriodStats& period, uint32_t last_frame_draws, size_t rect_sites);
+// Only for the ways of resolving that the device has.
+void LogResolveStatistics(const PeriodStats::Resolves& resolves, bool in_pass, bool compute);
+// Also takes the write watch's own counters.
+void LogCacheStatistics(const PeriodStats& period);
 
 }  // namespace sarn::native

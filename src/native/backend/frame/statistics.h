@@ -27,6 +27,11 @@ constexpr double PerFrame(Number sum) {
   return static_cast<double>(sum) / kStatisticsPeriod;
 }
 
+template <typename Number>
+constexpr double Mebibytes(Number bytes) {
+  return static_cast<double>(bytes) / (1 << 20);
+}
+
 // Sums over kStatisticsPeriod frames. Components add to them; the backend logs and zeroes them.
 struct PeriodStats {
   struct DataCheck {

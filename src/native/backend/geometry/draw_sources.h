@@ -28,7 +28,7 @@ struct IndexSource {
   uint32_t index_bytes = 2;
   uint32_t start = 0;  // The draw's first index, which may lie beyond the data.
 
-  uint64_t count() const { return index_bytes == 4 ? bytes.size() / 4 : bytes.size() / 2; }
+  uint32_t count() const { return static_cast<uint32_t>(bytes.size()) / index_bytes; }
 
   // The draw's index number `i`; empty beyond the data.
   std::optional<uint32_t> At(uint32_t i) const {

@@ -1,0 +1,254 @@
+#include "native/backend/draw/draw_path.h"
+
+#include <utility>
+
+#include "native/backend/draw/draw_audit.h"
+#include "native/backend/frame/cvars.h"
+#include "native/backend/frame/frame_observer.h"
+#include "native/backend/pipelines/pipeline_cache.h"
+#include "native/backend/pipelines/shader_library.h"
+#include "native/backend/resources.h"
+
+namespace sarn::native {
+namespace {
+
+// The game redraws its depth buffer after using that part of EDRAM for something else. Host depth
+// targets keep their contents.
+bool IsDepthRestore(const DrawCommand& draw) {
+  return draw.ps_hash == 0xF1490AFF1455E54F && draw.vs_hash == 0x5A4385B7FE6CD154 &&
+         SARN_GET(sarn_native_skip_depth_restore);
+}
+
+bool HasVertices(const DrawCommand& draw) {
+  return draw.count != 0 && draw.element_count > 0 &&
+         std::cmp_less_equal(draw.element_count, kMaxVertexElements);
+}
+
+// A depth-only draw can stay in the pass that is open on its depth target.
+TargetSet PassFor(const TargetSet& targets, const TargetSet& current) {
+  const bool stays = targets.color_count == 0 && current.color_count != 0 &&
+                     current.depth == targets.depth &&
+                     current.colors[0]->surface.msaa == targets.depth->surface.msaa &&
+                     SARN_GET(sarn_native_colorless);
+  return stays ? current : targets;
+}
+
+DrawArea AreaOf(const SelectedTargets& targets) {
+  const RenderTarget& base = *targets.Base();
+  return {.width = base.width,
+          .height = base.rows,
+          .aliased = targets.aliased,
+          .scale = base.scale,
+          .multisampled = base.IsMultisampled(),
+          .is_color = targets.color_count != 0};
+}
+
+PipelineTargets TargetFormats(const PreparedDraw& draw) {
+  const TargetSet& pass = draw.pass;
+  PipelineTargets formats = {.color_count = pass.color_count,
+                             .msaa_code = pass.Base()->surface.msaa,
+                             .colorless = pass.color_count != draw.targets.color_count};
+  for (uint32_t i = 0; i < pass.color_count; ++i) formats.color_formats[i] = pass.colors[i]->format;
+  if (pass.depth) formats.depth_format = pass.depth->format;
+  return formats;
+}
+
+uint32_t PipelineFlags(const PreparedDraw& draw) {
+  return (draw.registers.Alpha().AlphaTest() ? kPipelineAlphaTest : 0) |
+         (draw.area.scale != 1 ? kPipelineScaledTarget : 0);
+}
+
+DepthBias TunedDepthBias(const PreparedDraw& draw) {
+  const DepthBias bias = PolygonOffset(draw.registers, draw.command.primitive);
+  return {bias.constant * static_cast<float>(SARN_GET(sarn_native_depth_bias_scale)),
+          bias.slope * static_cast<float>(SARN_GET(sarn_native_depth_slope_scale))};
+}
+
+rhi::RenderRect HostScissor(const PreparedDraw& draw) {
+  return ScaleRect(
+      SARN_GET(sarn_native_scissor) ? GuestScissor(draw.registers, draw.area) : draw.area.Bounds(),
+      draw.area.scale);
+}
+
+}  // namespace
+
+DrawPath::DrawPath(const DeviceObjects& objects, Resources& resources, ShaderLibrary& shaders,
+                   PipelineCache& pipelines, DrawGeometryBuilder& geometry, LostDraws& lost)
+    : objects_(objects),
+      resources_(resources),
+      shaders_(shaders),
+      pipelines_(pipelines),
+      geometry_(geometry),
+      lost_(lost),
+      constants_(objects.device),
+      texture_slots_(resources.textures, resources.samplers) {}
+
+void DrawPath::StartFrame(const FramePacket& packet) {
+  constants_.StartFrame();
+  texture_slots_.Forget();
+  clock_.StartFrame(packet.frame);
+  log_.StartFrame();
+  taking_notes_ = SARN_GET(sarn_native_flicker_catch);
+  notes_.clear();
+}
+
+void DrawPath::Draw(Frame& frame, const FramePacket& packet, const DrawCommand& command) {
+  if (!taking_notes_) return DrawUnlessDropped(frame, packet, command);
+  const FrameStats before = frame.stats;
+  DrawUnlessDropped(frame, packet, command);
+  notes_.push_back(MakeDrawNote(packet, command, before, frame.stats));
+}
+
+void DrawPath::DrawUnlessDropped(Frame& frame, const FramePacket& packet,
+                                 const DrawCommand& command) {
+  clock_.StartDraw();
+  CheckDrawData(frame, command);
+  if (IsDepthRestore(command) || (frame.observer && frame.observer->Drops(command))) return;
+  ++(TryDraw(frame, packet, command) ? frame.stats.draws : frame.stats.skipped);
+}
+
+bool DrawPath::TryDraw(Frame& frame, const FramePacket& packet, const DrawCommand& command) {
+  const auto registers = packet.Bytes(command.regs_offset, xenos_regs::kImageBytes);
+  const auto fetch_block = packet.Bytes(command.fetch_offset, kFetchBlockBytes);
+  if (registers.empty() || fetch_block.empty() || !HasVertices(command)) return false;
+
+  PreparedDraw draw = {packet, command, xenos_regs::RegisterImage(registers.data()),
+                       fetch_block.data(), shared_};
+  if (!Prepare(frame, draw)) return false;
+  if (!frame.observer) return Record(frame, draw);
+
+  frame.observer->OnDrawPrepared(frame, draw);
+  if (!Record(frame, draw)) return false;
+  frame.observer->OnDrawRecorded(frame, draw);
+  return true;
+}
+
+bool DrawPath::Prepare(Frame& frame, PreparedDraw& draw) {
+  PeriodStats::RecordTimes& times = frame.period.record_ms;
+  if (!FindShaders(frame, draw) || !SelectTargets(frame, draw)) return false;
+  clock_.Mark(times.setup);
+
+  if (!constants_.UploadFloats(frame, draw.packet, draw.command, draw.constants)) return false;
+  SetShaderState(draw.registers, draw.area, draw.shared);
+  clock_.Mark(times.constants);
+
+  texture_slots_.Fill(frame, draw.fetch_block, draw.shared);
+  clock_.Mark(times.textures);
+
+  if (!BuildGeometry(frame, draw)) return false;
+  clock_.Mark(times.streams);
+
+  if (!FindPipeline(frame, draw)) return false;
+  clock_.Mark(times.pipeline);
+  return true;
+}
+
+bool DrawPath::FindShaders(Frame& frame, PreparedDraw& draw) {
+  draw.vertex = shaders_.Shader(draw.command.vs_hash, ShaderStage::kVertex, frame.stats);
+  draw.pixel = shaders_.Shader(draw.command.ps_hash, ShaderStage::kPixel, frame.stats);
+  if (!draw.vertex.shader) {
+    lost_.NoteLost(LostDraws::Cause::kVertexShader, draw.command, draw.registers);
+    return false;
+  }
+  // Without its pixel shader a draw still leaves its depth and stencil for those that follow.
+  if (draw.pixel.Missing()) {
+    lost_.NoteLost(LostDraws::Cause::kPixelShader, draw.command, draw.registers);
+  }
+  const std::optional<rhi::RenderPrimitiveTopology> topology = Topology(draw.command.primitive);
+  if (topology) draw.topology = *topology;
+  return topology.has_value();
+}
+
+bool DrawPath::SelectTargets(Frame& frame, PreparedDraw& draw) {
+  const rhi::RenderViewport guest_viewport =
+      ScaleFarPin(Viewport(draw.registers), SARN_GET(sarn_native_farpin_scale));
+  const xenos_regs::DepthControl tests = draw.registers.DepthStencil();
+  const SelectedTargets targets =
+      resources_.edram.ActiveTargets(frame, draw.registers, RowsCovered(guest_viewport),
+                                     tests.DepthEnable() || tests.StencilEnable());
+  if (!targets.Base()) return false;
+  for (uint32_t i = 0; i < targets.color_count; ++i) {
+    targets.colors[i]->NoteDrawnAs(ColorFormat{draw.registers.Color(i).Format()});
+  }
+  draw.targets = targets;
+  draw.pass = PassFor(targets, resources_.passes.bound());
+  draw.area = AreaOf(targets);
+  const auto viewport = HostViewport(guest_viewport, draw.registers, draw.area);
+  if (viewport) draw.viewport = *viewport;
+  return viewport.has_value();
+}
+
+bool DrawPath::BuildGeometry(Frame& frame, PreparedDraw& draw) {
+  const DrawSources sources(draw.packet, draw.command, frame.memory, draw.vertex.indirect_fetch);
+  draw.layout = &layouts_.Layout(draw.command.Elements());
+  const std::optional<DrawCall> call = geometry_.Build(frame, sources, *draw.layout);
+  if (!call) return false;
+  draw.call = *call;
+
+  if (std::exchange(fetch_table_used_, sources.indirect_fetch())) draw.shared.vertex_fetch = {};
+  if (sources.indirect_fetch()) {
+    draw.resolved_streams =
+        FillVertexFetchTable(frame, sources, resources_.memory_images, draw.shared.vertex_fetch);
+  }
+  return true;
+}
+
+bool DrawPath::FindPipeline(Frame& frame, PreparedDraw& draw) {
+  const bool diagnosed = frame.observer && draw.targets.color_count != 0;
+  const PipelineLookup lookup = pipelines_.Pipeline(
+      {.vertex = draw.vertex,
+       .pixel = draw.pixel,
+       .layout = *draw.layout,
+       .layout_key = draw.layout->layout_key,
+       .registers = draw.registers,
+       .targets = TargetFormats(draw),
+       .topology = draw.topology,
+       .primitive = draw.command.primitive,
+       .flags = PipelineFlags(draw),
+       .diag_mode = diagnosed ? frame.observer->DiagFor(draw.command) : DiagMode::kOff},
+      frame.stats);
+  if (!lookup.pipeline && !lookup.known_failure) {
+    lost_.NoteLost(LostDraws::Cause::kPipeline, draw.command, draw.registers);
+  }
+  draw.pipeline = lookup.pipeline;
+  return draw.pipeline != nullptr;
+}
+
+bool DrawPath::Record(Frame& frame, PreparedDraw& draw) {
+  if (!ShaderConstants::UploadShared(frame, draw.shared, draw.constants) ||
+      !resources_.passes.BindTargets(frame, draw.pass)) {
+    return false;
+  }
+  log_.NoteDraw(frame, draw);
+  BindState(frame, draw);
+  BindGeometryAndDraw(frame, draw.call);
+  clock_.Mark(frame.period.record_ms.bind_and_draw);
+  return true;
+}
+
+void DrawPath::BindState(Frame& frame, const PreparedDraw& draw) {
+  frame.bound.BindGlobalSets(frame.list, objects_);
+  frame.bound.SetPipeline(frame.list, draw.pipeline);
+  if (draw.pass.depth) {
+    const DepthBias bias = TunedDepthBias(draw);
+    log_.NoteDepthBias(draw.command, bias);
+    frame.bound.SetDepthBias(frame.list, bias);
+  }
+  constants_.Bind(frame.list, draw.constants);
+  frame.bound.SetViewport(frame.list, draw.viewport, HostScissor(draw),
+                          std::max(draw.pass.color_count, 1u));
+}
+
+void DrawPath::BindGeometryAndDraw(Frame& frame, const DrawCall& call) const {
+  for (uint32_t stream = 0; stream < kMaxStreams; ++stream) {
+    const rhi::RenderVertexBufferView& view = call.vertex_buffers[stream];
+    if (view.buffer.ref) frame.bound.SetVertexBuffer(frame.list, stream, view);
+  }
+  frame.bound.SetVertexBuffer(frame.list, kZeroVertexBinding,
+                              {{objects_.zero_vertex_buffer.buffer.get()}, kZeroBufferBytes});
+  if (!call.indices.buffer.ref) return frame.list.drawInstanced(call.count, 1, call.first, 0);
+  frame.bound.SetIndexBuffer(frame.list, call.indices);
+  frame.list.drawIndexedInstanced(call.count, 1, call.first, call.base_vertex, 0);
+}
+
+}  // namespace sarn::native

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "native/backend/frame/frame.h"
+#include "native/backend/geometry/conversion_scratch.h"
+#include "native/backend/geometry/draw_call.h"
+#include "native/backend/geometry/draw_sources.h"
+#include "native/backend/geometry/guest_buffers.h"
+#include "native/backend/geometry/rect_lists.h"
+#include "native/backend/geometry/stream_converter.h"
+
+namespace sarn::native {
+
+// Puts a guest draw's vertices and indices where the host GPU can read them: data in guest memory
+// into cached buffers, data of this frame alone into the upload ring. Render thread only.
+class DrawGeometryBuilder {
+ public:
+  DrawGeometryBuilder(const DeviceObjects& objects, PreHasher& pre_hasher);
+
+  void StartFrame(Frame& frame);
+  // Empty when the draw lacks data, has nothing to draw, or memory runs out. Records no command.
+  std::optional<DrawCall> Build(Frame& frame, const DrawSources& sources,
+                                const vertex_layout::HostLayout& layout);
+  // Returns once every vertex is converted: before the packet goes or the frame is submitted.
+  void FinishFrame();
+
+  const GuestBuffers& buffers() const { return buffers_; }
+  const RectLists& rect_lists() const { return rect_lists_; }
+
+ private:
+  // Each returns a view without a buffer on failure.
+  rhi::RenderVertexBufferView CachedStream(Frame& frame, const StreamDesc& stream,
+                                           const StreamSource& source,
+                                           const vertex_layout::StreamFormat& format);
+  rhi::RenderVertexBufferView UploadStream(Frame& frame, const StreamSource& source,
+                                           const vertex_layout::StreamFormat& format);
+  rhi::RenderIndexBufferView ConvertIndices(Frame& frame, const DrawCommand& draw,
+                                            const IndexSource& source);
+
+  // Each completes a call that has its vertex buffers.
+  bool SetIndices(Frame& frame, const DrawSources& sources, DrawCall& call);
+  static bool SetTriangleList(Frame& frame, const DrawSources& sources, DrawCall& call);
+  static bool SetVertexRange(const DrawSources& sources, uint32_t available, DrawCall& call);
+
+  const bool use_rect_gs_;
+  ConversionScratch scratch_;
+  GuestBuffers buffers_;
+  RectLists rect_lists_;
+  bool convert_on_workers_ = false;
+  std::unique_ptr<StreamConverter> converter_;
+};
+
+}  // namespace sarn::native
