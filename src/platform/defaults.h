@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 namespace sarn::platform {
@@ -16,6 +17,18 @@ struct Defaults {
   std::optional<std::chrono::milliseconds> tool_time_limit;
 
   bool touch_controls;
+
+  // Of the backend's settings sarn_native_<field>.
+  int32_t texture_recheck_frames;
+  int32_t hash_threads;
+  int32_t buffer_budget_mb;
+  int32_t low_memory_mb;
+  bool rect_gs;
+  bool point_float32;
+  double render_scale;
+  bool draw_clears;
+  int32_t hold_max_frames;
+  bool write_watch;
 };
 
 inline constexpr Defaults kWindowsDefaults{
@@ -24,6 +37,17 @@ inline constexpr Defaults kWindowsDefaults{
     .tool_time_limit = std::chrono::seconds(120),
 
     .touch_controls = false,
+
+    .texture_recheck_frames = 30,
+    .hash_threads = 0,
+    .buffer_budget_mb = 0,
+    .low_memory_mb = 0,
+    .rect_gs = true,
+    .point_float32 = false,
+    .render_scale = 1.0,
+    .draw_clears = true,
+    .hold_max_frames = 60,
+    .write_watch = true,
 };
 
 inline constexpr Defaults kAndroidDefaults{
@@ -32,6 +56,17 @@ inline constexpr Defaults kAndroidDefaults{
     .tool_time_limit = std::nullopt,
 
     .touch_controls = true,
+
+    .texture_recheck_frames = 4,
+    .hash_threads = 3,
+    .buffer_budget_mb = 96,
+    .low_memory_mb = 600,
+    .rect_gs = false,
+    .point_float32 = true,
+    .render_scale = 0.75,
+    .draw_clears = false,
+    .hold_max_frames = 15,
+    .write_watch = false,
 };
 
 inline constexpr Defaults kDefaults = kHost == Host::kWindows ? kWindowsDefaults : kAndroidDefaults;

@@ -199,7 +199,6 @@ bool DrawPath::FindPipeline(Frame& frame, PreparedDraw& draw) {
       {.vertex = draw.vertex,
        .pixel = draw.pixel,
        .layout = *draw.layout,
-       .layout_key = draw.layout->layout_key,
        .registers = draw.registers,
        .targets = TargetFormats(draw),
        .topology = draw.topology,
