@@ -120,7 +120,8 @@ void Backend::Impl::StartFrame(Frame& frame, const FramePacket& packet, bool dum
   draws_.StartFrame(packet);
 }
 
-void Backend::Impl::ExecuteCommand(Frame& frame, const FramePacket& packet, const Command& command) {
+void Backend::Impl::ExecuteCommand(Frame& frame, const FramePacket& packet,
+                                   const Command& command) {
   const uint32_t index = command.index;
   switch (command.kind) {
     case CommandKind::kDraw:

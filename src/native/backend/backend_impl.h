@@ -24,7 +24,8 @@ class Backend::Impl {
 
   void BeginFrame(uint32_t slot);
   // The image to present, or null.
-  const Image* Execute(const FramePacket& packet, rhi::RenderCommandList& list, bool dump_requested);
+  const Image* Execute(const FramePacket& packet, rhi::RenderCommandList& list,
+                       bool dump_requested);
   void FrameComplete(uint32_t slot);
   void WriteDump();
 

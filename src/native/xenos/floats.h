@@ -10,7 +10,9 @@
 namespace sarn::native {
 
 // For an exponent from -126 to 127.
-constexpr float PowerOfTwo(int32_t exponent) { return std::bit_cast<float>((exponent + 127) << 23); }
+constexpr float PowerOfTwo(int32_t exponent) {
+  return std::bit_cast<float>((exponent + 127) << 23);
+}
 
 inline float HalfToFloat(uint16_t half) {
   const uint32_t exponent = Bits<10, 5>(half);

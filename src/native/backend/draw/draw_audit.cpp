@@ -12,7 +12,8 @@ constexpr size_t kNamedPixelShaders = 6;
 
 void NoteTextures(std::span<const uint8_t> block, DrawNote& note) {
   size_t found = 0;
-  for (size_t at = 0; at < block.size() && found < note.textures.size(); at += kFetchConstantBytes) {
+  for (size_t at = 0; at < block.size() && found < note.textures.size();
+       at += kFetchConstantBytes) {
     const uint32_t address = FetchBaseAddress(TextureFetch::FromGuestBytes(&block[at]));
     if (address != 0) note.textures[found++] = address;
   }
@@ -44,24 +45,23 @@ void CheckDrawData(Frame& frame, const DrawCommand& draw) {
 
 DrawNote MakeDrawNote(const FramePacket& packet, const DrawCommand& draw, const FrameStats& before,
                       const FrameStats& after) {
-  DrawNote note = {
-      .vs_hash = draw.vs_hash,
-      .ps_hash = draw.ps_hash,
-      .rt = draw.rt_surface[0],
-      .ds = draw.depth_surface,
-      .vb = draw.streams[0].address,
-      .vb_size = draw.streams[0].size,
-      .vb_stride = draw.streams[0].stride,
-      .ib = draw.indexed ? draw.ib_address : 0,
-      .start = draw.start,
-      .count = draw.count,
-      .primitive = draw.primitive,
-      .base_vertex = draw.base_vertex,
-      .copied = draw.snapshot_vertices != 0,
-      .rewritten = after.read_after_rewrite != before.read_after_rewrite,
-      .skipped = after.skipped != before.skipped,
-      .uploads =
-          static_cast<uint8_t>(std::min(after.texture_uploads - before.texture_uploads, 255u))};
+  DrawNote note = {.vs_hash = draw.vs_hash,
+                   .ps_hash = draw.ps_hash,
+                   .rt = draw.rt_surface[0],
+                   .ds = draw.depth_surface,
+                   .vb = draw.streams[0].address,
+                   .vb_size = draw.streams[0].size,
+                   .vb_stride = draw.streams[0].stride,
+                   .ib = draw.indexed ? draw.ib_address : 0,
+                   .start = draw.start,
+                   .count = draw.count,
+                   .primitive = draw.primitive,
+                   .base_vertex = draw.base_vertex,
+                   .copied = draw.snapshot_vertices != 0,
+                   .rewritten = after.read_after_rewrite != before.read_after_rewrite,
+                   .skipped = after.skipped != before.skipped,
+                   .uploads = static_cast<uint8_t>(
+                       std::min(after.texture_uploads - before.texture_uploads, 255u))};
   NoteTextures(packet.Bytes(draw.fetch_offset, kFetchBlockBytes), note);
   if (draw.vs_consts_offset != 0) {
     NoteConstants(packet.Bytes(draw.vs_consts_offset, sizeof(note.vs_constants)), note);

@@ -6,7 +6,8 @@
 
 namespace sarn::native {
 
-void LostDraws::NoteLost(Cause cause, const DrawCommand& draw, xenos_regs::RegisterImage registers) {
+void LostDraws::NoteLost(Cause cause, const DrawCommand& draw,
+                         xenos_regs::RegisterImage registers) {
   constexpr const char* kCauseNames[] = {"pipeline", "vs", "ps"};
   if (cause != Cause::kPipeline && !compile_shaders_) return;
   ++counts_[static_cast<size_t>(cause)];

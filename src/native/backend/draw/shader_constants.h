@@ -30,7 +30,8 @@ class ShaderConstants {
   // the previous draw's serve. False when a block is not in the packet or memory runs out.
   bool UploadFloats(Frame& frame, const FramePacket& packet, const DrawCommand& draw,
                     ConstantBlocks& blocks);
-  static bool UploadShared(Frame& frame, const XenosSharedConstants& shared, ConstantBlocks& blocks);
+  static bool UploadShared(Frame& frame, const XenosSharedConstants& shared,
+                           ConstantBlocks& blocks);
 
   // As device addresses for the desktop's shaders, and as a descriptor set for the phones'.
   void Bind(rhi::RenderCommandList& list, const ConstantBlocks& blocks);

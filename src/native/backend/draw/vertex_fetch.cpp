@@ -28,8 +28,8 @@ StreamBase FindBase(Frame& frame, const DrawSources& sources, MemoryImages& memo
 
 }  // namespace
 
-StreamSet FillVertexFetchTable(Frame& frame, const DrawSources& sources, MemoryImages& memory_images,
-                               VertexFetchTable& table) {
+StreamSet FillVertexFetchTable(Frame& frame, const DrawSources& sources,
+                               MemoryImages& memory_images, VertexFetchTable& table) {
   std::array<std::optional<StreamBase>, kMaxStreams> bases;
   StreamSet resolved;
   for (const VertexElement& element : sources.draw().Elements()) {

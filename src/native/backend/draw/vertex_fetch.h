@@ -15,7 +15,7 @@ using StreamSet = std::bitset<kMaxStreams>;
 // them, unconverted, and enters each element in an empty table. An element whose stream has no data
 // is left out. Returns the streams that are what the GPU resolved rather than guest memory.
 // May end the open pass.
-StreamSet FillVertexFetchTable(Frame& frame, const DrawSources& sources, MemoryImages& memory_images,
-                               VertexFetchTable& table);
+StreamSet FillVertexFetchTable(Frame& frame, const DrawSources& sources,
+                               MemoryImages& memory_images, VertexFetchTable& table);
 
 }  // namespace sarn::native

@@ -24,8 +24,9 @@ constexpr uint32_t kRectlistGeom[] = {
 
 constexpr rhi::RenderDescriptorRange kTextureRange = {TEXTURE, kTextureDescriptors};
 constexpr rhi::RenderDescriptorRange kSamplerRange = {SAMPLER, kSamplerDescriptors};
-constexpr rhi::RenderDescriptorRange kConstantRanges[] = {
-    {DYNAMIC_CONSTANT_BUFFER, 1, 0}, {DYNAMIC_CONSTANT_BUFFER, 1, 1}, {DYNAMIC_CONSTANT_BUFFER, 1, 2}};
+constexpr rhi::RenderDescriptorRange kConstantRanges[] = {{DYNAMIC_CONSTANT_BUFFER, 1, 0},
+                                                          {DYNAMIC_CONSTANT_BUFFER, 1, 1},
+                                                          {DYNAMIC_CONSTANT_BUFFER, 1, 2}};
 constexpr rhi::RenderDescriptorSetDesc kSamplerSet = {&kSamplerRange, 1, true, kSamplerDescriptors};
 
 // The texture array is bound once for each dimension that guest shaders declare it with.
@@ -37,7 +38,8 @@ constexpr uint32_t kRectGsInputComponents = 4 * (1 + 16 + 2);
 
 float RenderScale() {
   const double setting = SARN_GET(sarn_native_render_scale);
-  const float scale = std::isnan(setting) ? 1.0f : static_cast<float>(std::clamp(setting, 0.5, 1.0));
+  const float scale =
+      std::isnan(setting) ? 1.0f : static_cast<float>(std::clamp(setting, 0.5, 1.0));
   if (scale != 1) SARN_LOG_INFO("[native] render scale {:.3f} (full-width targets)", scale);
   return scale;
 }
@@ -126,11 +128,13 @@ std::unique_ptr<rhi::RenderShader> DeviceObjects::CreateShader(
 
 rhi::RenderGraphicsPipelineDesc DeviceObjects::FullScreenPipelineDesc(
     const rhi::RenderShader* pixel_shader, rhi::RenderFormat format) const {
-  return {.pipelineLayout = pipeline_layout.get(),
-          .vertexShader = blit_vs.get(),
-          .pixelShader = pixel_shader,
-          .renderTargetFormat = {format},
-          .renderTargetCount = 1};
+  rhi::RenderGraphicsPipelineDesc desc;
+  desc.pipelineLayout = pipeline_layout.get();
+  desc.vertexShader = blit_vs.get();
+  desc.pixelShader = pixel_shader;
+  desc.renderTargetFormat[0] = format;
+  desc.renderTargetCount = 1;
+  return desc;
 }
 
 }  // namespace sarn::native

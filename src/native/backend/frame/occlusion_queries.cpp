@@ -44,7 +44,7 @@ void OcclusionQueries::Collect(uint32_t slot_index, BackendClient& client) {
   for (size_t i = 0; i < slot.pending.size(); ++i) {
     if (slot.pending[i].serial == 0) continue;
     client.PublishQueryResult(slot.pending[i].query, slot.pending[i].serial,
-            static_cast<uint64_t>(static_cast<double>(samples[i]) / pixel_area_));
+                              static_cast<uint64_t>(static_cast<double>(samples[i]) / pixel_area_));
   }
   slot.pending.clear();
 }

@@ -21,7 +21,8 @@ class OcclusionQueries {
   // A query that is still open publishes nothing.
   void FinishFrame(Frame& frame) { EndOpenQuery(frame); }
 
-  // After the slot's fence: publishes the count of every query that the game ended, in guest samples.
+  // After the slot's fence: publishes the count of every query that the game ended, in guest
+  // samples.
   void Collect(uint32_t slot, BackendClient& client);
 
  private:

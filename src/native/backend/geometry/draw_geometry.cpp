@@ -67,7 +67,8 @@ void DrawGeometryBuilder::FinishFrame() {
   if (converter_) converter_->Drain();
 }
 
-rhi::RenderVertexBufferView DrawGeometryBuilder::CachedStream(Frame& frame, const StreamDesc& stream,
+rhi::RenderVertexBufferView DrawGeometryBuilder::CachedStream(Frame& frame,
+                                                              const StreamDesc& stream,
                                                               const StreamSource& source,
                                                               const StreamFormat& format) {
   const uint32_t bytes = source.vertices.count * format.host_stride;
@@ -86,7 +87,8 @@ rhi::RenderVertexBufferView DrawGeometryBuilder::UploadStream(Frame& frame,
   const auto memory = frame.upload.Allocate(bytes, kGeometryAlignment);
   if (!memory) return {};
   PeriodStats::Converted& converted = frame.period.converted;
-  (source.origin == DataOrigin::kInline ? converted.inline_streams : converted.snapshots).Add(bytes);
+  (source.origin == DataOrigin::kInline ? converted.inline_streams : converted.snapshots)
+      .Add(bytes);
   if (convert_on_workers_) {
     converter_->Push({format, source.vertices, memory->data});
   } else {
@@ -96,7 +98,8 @@ rhi::RenderVertexBufferView DrawGeometryBuilder::UploadStream(Frame& frame,
   return {memory->Reference(), bytes};
 }
 
-rhi::RenderIndexBufferView DrawGeometryBuilder::ConvertIndices(Frame& frame, const DrawCommand& draw,
+rhi::RenderIndexBufferView DrawGeometryBuilder::ConvertIndices(Frame& frame,
+                                                               const DrawCommand& draw,
                                                                const IndexSource& source) {
   const auto swap = [&](uint8_t* target) {
     (draw.index32 ? CopySwapped<uint32_t> : CopySwapped<uint16_t>)(source.bytes, target);
@@ -126,7 +129,8 @@ bool DrawGeometryBuilder::SetIndices(Frame& frame, const DrawSources& sources, D
   return call.indices.buffer.ref != nullptr;
 }
 
-bool DrawGeometryBuilder::SetTriangleList(Frame& frame, const DrawSources& sources, DrawCall& call) {
+bool DrawGeometryBuilder::SetTriangleList(Frame& frame, const DrawSources& sources,
+                                          DrawCall& call) {
   const DrawCommand& draw = sources.draw();
   const uint32_t triangles = TriangleCount(draw.primitive, draw.count);
   const std::optional<IndexSource> indices = draw.indexed ? sources.Indices() : std::nullopt;
@@ -147,7 +151,8 @@ bool DrawGeometryBuilder::SetVertexRange(const DrawSources& sources, uint32_t av
                                          DrawCall& call) {
   call.first = sources.draw().start - sources.first_vertex();
   call.count = sources.draw().count;
-  // A shader without a stream, or one that fetches for itself, may make anything of a vertex number.
+  // A shader without a stream, or one that fetches for itself, may make anything of a vertex
+  // number.
   if (available == 0 || sources.indirect_fetch()) return true;
   if (call.first >= available) return false;
   call.count = std::min(call.count, available - call.first);

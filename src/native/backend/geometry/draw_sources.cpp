@@ -5,7 +5,9 @@
 namespace sarn::native {
 namespace {
 
-bool IsBound(const StreamDesc& stream) { return stream.address != 0 && stream.offset < stream.size; }
+bool IsBound(const StreamDesc& stream) {
+  return stream.address != 0 && stream.offset < stream.size;
+}
 
 }  // namespace
 

@@ -32,7 +32,8 @@ void GuestBuffers::EvictOverBudget(Frame& frame) {
   std::erase_if(entries_, [](const auto& entry) { return !entry.second.buffer; });
   std::vector<std::pair<uint64_t, uint64_t>> idle;
   for (const auto& [key, entry] : entries_) {
-    if (frame.number - entry.last_used >= kBudgetIdleFrames) idle.emplace_back(entry.last_used, key);
+    if (frame.number - entry.last_used >= kBudgetIdleFrames)
+      idle.emplace_back(entry.last_used, key);
   }
   std::ranges::sort(idle);
 

@@ -31,7 +31,8 @@ class GuestBuffers {
   // convert(uint8_t*) writes data.host_bytes bytes; it runs only when the guest's have changed.
   // Null when the device is out of memory.
   template <typename Convert>
-  const rhi::RenderBuffer* GuestBuffer(Frame& frame, const GuestData& data, const Convert& convert) {
+  const rhi::RenderBuffer* GuestBuffer(Frame& frame, const GuestData& data,
+                                       const Convert& convert) {
     CachedBuffer& entry = Entry(data.key);
     if (entry.last_used != frame.number && !ProveCurrent(frame, entry, data)) {
       uint8_t* memory = Replace(frame, entry, data.host_bytes);

@@ -15,8 +15,8 @@
 namespace sarn::native {
 
 // Expands rect lists on the CPU. They are mostly full-screen passes that rarely change, so each
-// draw site keeps its triangles in buffers of its own; one that keeps changing uses the upload ring.
-// Render thread only.
+// draw site keeps its triangles in buffers of its own; one that keeps changing uses the upload
+// ring. Render thread only.
 class RectLists {
  public:
   RectLists(rhi::RenderDevice& device, ConversionScratch& scratch)
@@ -46,7 +46,8 @@ class RectLists {
   std::optional<Streams> FindStreams(const DrawSources& sources,
                                      const vertex_layout::HostLayout& layout) const;
   uint64_t ContentHash(const Streams& streams) const;
-  void ConvertCorners(Frame& frame, const Streams& streams, const vertex_layout::HostLayout& layout);
+  void ConvertCorners(Frame& frame, const Streams& streams,
+                      const vertex_layout::HostLayout& layout);
   // Into new buffers of the site, or into the upload ring without one.
   std::optional<VertexBuffers> Expand(Frame& frame, const vertex_layout::HostLayout& layout,
                                       Site* site);

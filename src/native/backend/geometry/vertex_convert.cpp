@@ -114,10 +114,10 @@ void ConvertByElement(const StreamFormat& format, const GuestVertices& source, u
       const size_t readable_end = std::clamp(VerticesHolding(element, source), first, end);
       uint8_t* out = target + element.host_offset;
       if (readable_end > first) {
-        ConvertElement(element.type,
-                       {source.bytes.data() + first * source.stride + element.guest_offset,
-                        source.stride, out + first * format.host_stride, format.host_stride,
-                        readable_end - first});
+        ConvertElement(
+            element.type,
+            {source.bytes.data() + first * source.stride + element.guest_offset, source.stride,
+             out + first * format.host_stride, format.host_stride, readable_end - first});
       }
       for (size_t vertex = readable_end; vertex < end; ++vertex) {
         std::memset(out + vertex * format.host_stride, 0, element.type.host_size);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace sarn::native {
 namespace vertex_layout {
@@ -49,8 +50,9 @@ HostLayout Build(std::span<const VertexElement> declaration) {
     // A pipeline with two attributes at one location is invalid.
     if (std::exchange(fed[*location], true)) continue;
     const uint32_t host_offset = Append(layout.streams[element.stream], element, *type);
-    layout.elements[layout.count++] = {SemanticName(element.usage), element.usage_index, *location,
-                                       type->host_format,           element.stream,      host_offset};
+    layout.elements[layout.count++] = {
+        SemanticName(element.usage), element.usage_index, *location,
+        type->host_format,           element.stream,      host_offset};
   }
   layout.layout_key = LayoutKey(layout);
   return layout;

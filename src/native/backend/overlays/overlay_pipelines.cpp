@@ -25,7 +25,8 @@ constexpr uint32_t kMenuFrag[] = {
 };
 
 // By Overlay.
-constexpr std::span<const uint32_t> kPixelShaders[] = {kBlitFrag, kAlphaFrag, kDigitsFrag, kMenuFrag};
+constexpr std::span<const uint32_t> kPixelShaders[] = {kBlitFrag, kAlphaFrag, kDigitsFrag,
+                                                       kMenuFrag};
 
 constexpr rhi::RenderBlendDesc kAlphaBlend = {
     .blendEnabled = true,
@@ -55,7 +56,8 @@ std::unique_ptr<rhi::RenderPipeline> OverlayPipelines::Create(Overlay overlay,
                                                               rhi::RenderFormat format) const {
   const auto pixel_shader = objects_.CreateShader(kPixelShaders[static_cast<size_t>(overlay)]);
   if (!pixel_shader) return nullptr;
-  rhi::RenderGraphicsPipelineDesc desc = objects_.FullScreenPipelineDesc(pixel_shader.get(), format);
+  rhi::RenderGraphicsPipelineDesc desc =
+      objects_.FullScreenPipelineDesc(pixel_shader.get(), format);
   if (overlay == Overlay::kCounter || overlay == Overlay::kMenu) {
     desc.renderTargetBlend[0] = kAlphaBlend;
   }

@@ -93,9 +93,10 @@ void Overlays::UploadFont(Frame& frame, const FontAtlas& atlas) {
   if (!font_) return;
 
   passes_.Transition(frame, font_, rhi::RenderTextureLayout::COPY_DEST);
-  frame.list.copyTextureRegion(Location::Subresource(font_.texture.get()),
-                               Location::PlacedFootprint(pixels->buffer, kFormat, atlas.width,
-                                                         atlas.height, 1, atlas.width, pixels->offset));
+  frame.list.copyTextureRegion(
+      Location::Subresource(font_.texture.get()),
+      Location::PlacedFootprint(pixels->buffer, kFormat, atlas.width, atlas.height, 1, atlas.width,
+                                pixels->offset));
   passes_.Transition(frame, font_, rhi::RenderTextureLayout::SHADER_READ);
   client_.SetFontTexture(font_.sampled.descriptor);
 }
@@ -114,7 +115,8 @@ void Overlays::DrawMenuList(Frame& frame, const ImDrawData& data, const ImDrawLi
     const std::optional<rhi::RenderRect> clip = VisibleClip(data, command.ClipRect);
     if (command.UserCallback || !clip) continue;
     const ImTextureRef& named = command.TexRef;
-    const auto texture = static_cast<uint32_t>(named._TexData ? named._TexData->TexID : named._TexID);
+    const auto texture =
+        static_cast<uint32_t>(named._TexData ? named._TexData->TexID : named._TexID);
     frame.list.setScissors(&*clip, 1);
     Push(frame, MenuConstants{.texture_index = texture != 0 ? texture : font_.sampled.descriptor,
                               .inv_half_size = {2 / data.DisplaySize.x, 2 / data.DisplaySize.y}});
