@@ -163,12 +163,12 @@ void DescribeColorTargets(State& state, const PipelineRequest& request) {
 
 void DescribeVertexInput(PipelineDescription& description,
                          const vertex_layout::HostLayout& layout) {
-  std::bitset<kVertexInputLocations> fed;
+  std::bitset<vertex_layout::kInputLocations> fed;
   for (const rhi::RenderInputElement& element : layout.Elements()) {
     description.elements.push_back({element.semanticName, element});
     fed[element.location] = true;
   }
-  for (uint32_t location = 0; location < kVertexInputLocations; ++location) {
+  for (uint32_t location = 0; location < vertex_layout::kInputLocations; ++location) {
     if (fed[location]) continue;
     description.elements.push_back({"TEXCOORD",
                                     {.semanticIndex = kFillerSemanticIndex,

@@ -13,8 +13,6 @@
 
 namespace sarn::native {
 
-inline constexpr uint32_t kVertexInputLocations = 32;
-
 struct PipelineDescription {
   struct Element {
     std::string semantic_name;

@@ -176,7 +176,7 @@ bool HasSaneVertexInput(const PipelineDescription& description) {
     }
     bound[slot.index] = true;
   }
-  std::bitset<kVertexInputLocations> fed;
+  std::bitset<vertex_layout::kInputLocations> fed;
   for (const auto& [name, input] : description.elements) {
     if (input.location >= fed.size() || !IsColorFormat(input.format) ||
         input.slotIndex >= bound.size() || !bound[input.slotIndex] ||

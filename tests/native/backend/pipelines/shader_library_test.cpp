@@ -1,0 +1,89 @@
+#include "native/backend/pipelines/shader_library.h"
+
+#include <gmock/gmock.h>
+
+#include "support/files.h"
+#include "tests/native/backend/pipelines/fake_device.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/scoped_cvar.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
+
+namespace sarn::native {
+namespace {
+
+using enum ShaderStage;
+
+class Library : public testing::Test {
+ protected:
+  void Put(const std::string& file, const std::string& code = "") {
+    WriteFileText(folder_ / "spirv" / file, code);
+  }
+  GuestModule Get(uint64_t hash, ShaderStage stage) { return library_.Shader(hash, stage, stats_); }
+  std::string Code(uint64_t hash, ShaderStage stage) {
+    return test::CodeOf(Get(hash, stage).shader);
+  }
+  bool PreloadEnds() {
+    return test::WaitUntil([&] { return !log_.Containing("ahead of use").empty(); });
+  }
+
+  test::LogLines log_;
+  test::TempWorkingFolder folder_;
+  test::FakeDevice device_;
+  FrameStats stats_;
+  uint64_t generation_ = 0;
+  ShaderLibrary library_{device_, [this] { return generation_; }};
+};
+
+TEST_F(Library, ReadsTheFolderAheadAndMakesEachModuleOnce) {
+  for (int i = 10; i < 100; ++i) Put("vs_00000000000000" + std::to_string(i) + ".spv", "vertex");
+  Put("ps_0000000000000010.spv", "pixel");
+  Put("vs_0000000000000011.indirect");
+  EXPECT_FALSE(SpirvListed("ps_0000000000000010.spv"));
+  EXPECT_TRUE(Get(1, kVertex).Missing());
+  ASSERT_TRUE(test::WaitUntil([] { return SpirvListed("ps_0000000000000010.spv"); }));
+  std::filesystem::remove_all(folder_ / "spirv");
+
+  for (uint64_t i = 10; i < 100; ++i) EXPECT_EQ(Code(i / 10 * 16 + i % 10, kVertex), "vertex");
+  EXPECT_EQ(Code(0x10, kPixel), "pixel");
+  EXPECT_FALSE(Get(0x10, kVertex).indirect_fetch);
+  EXPECT_TRUE(Get(0x11, kVertex).indirect_fetch);
+  ASSERT_TRUE(PreloadEnds());
+  EXPECT_EQ(device_.shaders_made, 91);
+  EXPECT_EQ(log_.Containing("preloaded 92 shader files").size(), 1u);
+
+  stats_ = {};
+  Get(0x10, kPixel), Get(1, kVertex), Get(0, kPixel);
+  EXPECT_EQ(stats_.shader_miss_ms, 0);
+}
+
+TEST_F(Library, LooksAgainForAMissingShaderOnlyAfterACompile) {
+  EXPECT_TRUE(Get(1, kVertex).Missing());
+  ASSERT_TRUE(PreloadEnds());
+  Put("vs_0000000000000001.spv", "one");
+  Put("vs_0000000000000001.indirect");
+  Put("vs_0000000000000002.spv", "two");
+  EXPECT_EQ(Code(1, kVertex), "none");
+  EXPECT_EQ(Code(2, kVertex), "none") << "the listing is still trusted";
+  ++generation_;
+  EXPECT_EQ(Code(1, kVertex), "one");
+  EXPECT_TRUE(Get(1, kVertex).indirect_fetch);
+  EXPECT_EQ(Code(2, kVertex), "two");
+}
+
+TEST_F(Library, TakesThePenumbraVariantOnceItIsCompiled) {
+  constexpr uint64_t kHash = 0xD258EBE32001470C;
+  const test::ScopedCvar elsewhere("sarn_native_spirv_dir", folder_ / "spirv" / "other");
+  Put("other/ps_D258EBE32001470C.spv", "plain");
+  EXPECT_EQ(Code(kHash, kPixel), "plain");
+  Put("other/ps_D258EBE32001470C_tiles2.spv", "variant");
+  EXPECT_EQ(Code(kHash, kPixel), "plain");
+  ++generation_;
+  EXPECT_EQ(Code(kHash, kPixel), "variant");
+  EXPECT_TRUE(Get(kHash, kPixel).tiles_variant);
+  const test::ScopedCvar off("sarn_native_tile_penumbra_all", "false");
+  EXPECT_EQ(Code(kHash, kPixel), "plain");
+}
+
+}  // namespace
+}  // namespace sarn::native
