@@ -44,9 +44,7 @@ struct TextureFetch : quor::graphics::xenos::gpu_texture_fetch_t {
   uint32_t Height() const { return Bits<13, 13>(dword[2]) + 1; }
 
   // For red, green, blue and alpha (0 to 3): 0 to 3 a channel, 4 zero, 5 and up one.
-  uint32_t Selector(uint32_t component) const {
-    return Bits<1, 3>(dword[3] >> (3 * component));
-  }
+  uint32_t Selector(uint32_t component) const { return Bits<1, 3>(dword[3] >> (3 * component)); }
   // Fetched values are multiplied by two to this power.
   int32_t ExponentAdjust() const { return SignedBits<13, 6>(dword[3]); }
   GuestFilter MagFilter() const { return GuestFilter{Bits<19, 2>(dword[3])}; }

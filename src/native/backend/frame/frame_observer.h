@@ -9,7 +9,9 @@
 namespace sarn::native {
 
 struct PreparedDraw;
+struct ResolvedShape;
 struct ResolvedTexture;
+struct ResolvePlan;
 
 // Where diagnostics hang on the recording of a frame, so that an ordinary frame pays for them with
 // a test of Frame::observer and nothing else. Render thread only.
@@ -31,6 +33,17 @@ class FrameObserver {
   // Nothing of the draw is bound yet, so the observer may record commands of its own.
   virtual void OnDrawPrepared(Frame& frame, const PreparedDraw& draw) = 0;
   virtual void OnDrawRecorded(Frame& frame, const PreparedDraw& draw) = 0;
+  virtual void OnClear(Frame& frame, const ClearCommand& clear, xenos_regs::RegisterImage regs) = 0;
+  // The destination has no such level or face.
+  virtual void OnResolveSkipped(Frame& frame, const ResolveCommand& resolve,
+                                const ResolvedShape& destination) = 0;
+  // Before and after the copy; the source is cleared only later. The observer may record commands.
+  virtual void BeforeResolve(Frame& frame, const ResolvePlan& plan) = 0;
+  virtual void AfterResolve(Frame& frame, const ResolvePlan& plan) = 0;
+  virtual void OnDepthPack(Frame& frame, ResolvedTexture& pack) = 0;
+  // The buffer has just received the resolve of that address in guest layout, and may be copied.
+  virtual void OnResolvedMemory(Frame& frame, uint32_t address, const rhi::RenderBuffer& buffer,
+                                uint64_t bytes) = 0;
   virtual void OnQuery(const QueryCommand& query) = 0;
   // The texture is ready for sampling.
   virtual void OnPresented(Frame& frame, const ResolvedTexture& texture) = 0;

@@ -10,6 +10,9 @@
 
 namespace sarn::native {
 
+// The texels from row to row of a texture of that width.
+uint32_t AlignedPitch(const TextureFetch& fetch, uint32_t width);
+
 struct GuestLayout {
   enum class Kind : uint32_t { kHalf4, kUnorm4, kFloat, kHalf2 };
 

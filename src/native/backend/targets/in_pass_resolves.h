@@ -19,6 +19,7 @@ class InPassResolves {
   struct Outcome {
     uint32_t attachment = 0;
     uint32_t ordinal = 0;  // Among the frame's candidates.
+    uint32_t draws_before = 0;
     bool restarted = false;
   };
 

@@ -18,7 +18,8 @@ namespace sarn::native {
 // Render thread only.
 class RenderPasses {
  public:
-  explicit RenderPasses(const DeviceObjects& objects) : device_(objects.device), drawn_clears_(objects) {}
+  explicit RenderPasses(const DeviceObjects& objects)
+      : device_(objects.device), drawn_clears_(objects) {}
 
   // The targets of the last BindTargets(), also once its pass has ended; empty after a target grew.
   const TargetSet& bound() const { return bound_; }
@@ -40,6 +41,8 @@ class RenderPasses {
                     std::string_view reason, std::string_view timer_label);
   // Null when it cannot be made. Good until ForgetTargets().
   const rhi::RenderFramebuffer* Framebuffer(const TargetSet& targets);
+  // Ends the pass for a dispatch, and forgets what draws have bound.
+  void BeginCompute(Frame& frame, std::string_view reason);
   // Ends the pass for work that cannot run inside one.
   void EndPass(Frame& frame);
   // Something else has ended the pass: a new command list, or another framebuffer.

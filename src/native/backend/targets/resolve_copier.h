@@ -22,8 +22,9 @@ class ResolveCopier {
         compute_(objects, passes, storage),
         in_pass_(objects, passes, storage) {}
 
-  const ComputeResolves& compute() const { return compute_; }
-  const InPassResolves& in_pass() const { return in_pass_; }
+  bool compute_available() const { return compute_.available(); }
+  bool in_pass_available() const { return in_pass_.available(); }
+  bool ResolvesInPass(const Frame& frame) const { return in_pass_.IsActive(frame); }
   bool WantsStorage() const { return compute_.available() || in_pass_.available(); }
 
   void StartFrame(Frame& frame) { in_pass_.StartFrame(frame); }
@@ -37,8 +38,7 @@ class ResolveCopier {
   ResolvedTexture* WriteDepthPack(Frame& frame, const ResolvePlan& plan);
 
  private:
-  std::optional<InPassResolves::Outcome> CopyColor(Frame& frame, const ResolvePlan& plan);
-  void ResolveSamples(Frame& frame, const ResolvePlan& plan);
+  void CopyColor(Frame& frame, const ResolvePlan& plan);
   void CopyInOwnPass(Frame& frame, const ResolvePlan& plan, Image& source,
                      const rhi::RenderPipeline* pipeline);
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +27,8 @@ struct ResolvedTexture : Image {
   std::optional<uint32_t> storage_index;
   // In layout GENERAL, with nothing done to it since the barrier that took it there.
   bool storage_ready = false;
-  std::map<uint32_t, Attachment> attachments;  // Made by ResolveFramebuffer().
+  // By the arguments of ResolveFramebuffer().
+  std::map<std::tuple<uint32_t, uint32_t, bool>, Attachment> attachments;
 
   // Of the last resolve into it.
   uint64_t serial = 0;

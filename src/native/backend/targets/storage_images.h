@@ -14,7 +14,7 @@ class StorageImages {
  public:
   explicit StorageImages(rhi::RenderDevice& device) : device_(device) {}
 
-  static const rhi::RenderDescriptorSetDesc& SetDesc();
+  static rhi::RenderDescriptorSetDesc SetDesc();
 
   // Makes the set unless it exists. False on failure.
   bool Prepare();

@@ -8,6 +8,14 @@
 
 namespace sarn::native {
 
+constexpr rhi::RenderRect RectOfSize(uint32_t width, uint32_t height) {
+  return {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+}
+
+constexpr bool IsEmpty(const rhi::RenderRect& rect) {
+  return rect.left >= rect.right || rect.top >= rect.bottom;
+}
+
 // A view and its place in the bindless texture array.
 struct BindlessView {
   std::unique_ptr<rhi::RenderTextureView> view;
@@ -31,6 +39,7 @@ struct Image {
   rhi::RenderTextureLayout layout = rhi::RenderTextureLayout::UNKNOWN;
 
   explicit operator bool() const { return texture != nullptr; }
+  rhi::RenderRect Bounds() const { return RectOfSize(texture_width, texture_height); }
   // Leaves the image empty.
   void Retire(RetireList& retired);
 };

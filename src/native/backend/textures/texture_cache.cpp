@@ -1,0 +1,201 @@
+#include "native/backend/textures/texture_cache.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "base/log.h"
+#include "native/backend/frame/cvars.h"
+#include "native/backend/textures/eviction.h"
+
+namespace sarn::native {
+namespace {
+
+constexpr uint64_t kMiB = 1 << 20;
+constexpr int32_t kMinBudgetMiB = 64;
+constexpr uint64_t kUploadAlignment = 512;
+constexpr size_t kMaxKeptDecodeBytes = 24 * kMiB;
+constexpr uint32_t kMaxZeroReports = 40;
+
+// Below a tenth of the array, idle textures go until a fifth of it is free.
+constexpr size_t kFewDescriptors = kTextureDescriptors / 10;
+constexpr size_t kEnoughDescriptors = kTextureDescriptors / 5;
+constexpr uint64_t kDescriptorIdleFrames = 600;
+
+double InMiB(uint64_t bytes) { return static_cast<double>(bytes) / kMiB; }
+
+rhi::RenderTextureDesc DescribeTexture(const DecodedTexture& decoded) {
+  return {.dimension = decoded.is_3d ? rhi::RenderTextureDimension::TEXTURE_3D
+                                     : rhi::RenderTextureDimension::TEXTURE_2D,
+          .width = decoded.width,
+          .height = decoded.height,
+          .depth = decoded.depth,
+          .mipLevels = decoded.mip_count,
+          .format = decoded.format};
+}
+
+// Data that no chunk of the ring can hold gets a buffer that lives as long as the frame.
+std::optional<rhi::RenderBufferReference> Stage(rhi::RenderDevice& device, Frame& frame,
+                                                std::span<const uint8_t> data) {
+  if (const auto allocation = frame.upload.Upload(data, kUploadAlignment)) {
+    return allocation->Reference();
+  }
+  std::optional<MappedBuffer> staging =
+      MappedBuffer::Create(device, data.size(), rhi::RenderBufferFlags::NONE);
+  if (!staging) return std::nullopt;
+  std::memcpy(staging->data, data.data(), data.size());
+  const rhi::RenderBufferReference reference = {staging->buffer.get(), 0};
+  frame.retired.Retire(std::move(staging->buffer));
+  return reference;
+}
+
+}  // namespace
+
+size_t TextureCache::FetchHash::operator()(const TextureFetch& fetch) const {
+  return XXH3_64bits(fetch.dword, sizeof fetch.dword);
+}
+
+uint64_t TextureCache::BudgetBytes() {
+  return std::max(SARN_GET(sarn_native_texture_budget_mb), kMinBudgetMiB) * kMiB;
+}
+
+uint32_t TextureCache::Descriptor(Frame& frame, const TextureFetch& fetch) {
+  CachedTexture& entry = Entry(fetch);
+  entry.last_use = frame.number;
+  ++frame.period.textures.lookups;
+
+  const bool is_3d = fetch.Dimension() == GuestDimension::k3D;
+  if (!entry.failed && !entry.image && descriptors_.Available() == 0) {
+    // Not worth decoding; tried again once eviction has freed an index.
+    const uint32_t overflow = descriptors_.AllocDescriptor();
+    return is_3d ? kNull3dDescriptor : overflow;
+  }
+  if (!entry.failed && !(entry.image && entry.proof.HoldsCheaply(frame, entry.bytes))) {
+    Revalidate(frame, fetch, entry);
+  }
+  if (entry.image) return entry.image.sampled.descriptor;
+  return is_3d ? kNull3dDescriptor : kNull2dDescriptor;
+}
+
+TextureCache::CachedTexture& TextureCache::Entry(const TextureFetch& fetch) {
+  if (const auto known = entries_.find(fetch); known != entries_.end()) return known->second;
+  const std::optional<TextureRanges> ranges = GuestTextureRanges(fetch);
+  CachedTexture entry = {.proof = TextureProof(ranges.value_or(TextureRanges{})),
+                         .failed = !ranges};
+  return entries_.emplace(fetch, std::move(entry)).first->second;
+}
+
+void TextureCache::Revalidate(Frame& frame, const TextureFetch& fetch, CachedTexture& entry) {
+  const uint64_t hash = entry.proof.FullCheck(frame, pre_hasher_, entry.bytes);
+  if ((entry.image && entry.proof.Matches(hash)) || Refresh(frame, fetch, entry)) {
+    entry.proof.Accept(frame, pre_hasher_, hash, entry.bytes);
+  }
+  if (decoded_.data.capacity() > kMaxKeptDecodeBytes) decoded_ = {};
+}
+
+bool TextureCache::Refresh(Frame& frame, const TextureFetch& fetch, CachedTexture& entry) {
+  const ScopedTimer timer(frame.stats.texture_miss_ms);
+  if (!DecodeGuestTexture(frame.memory, fetch, decoded_)) {
+    entry.failed = true;
+    return false;
+  }
+  // The guest's ranges hold more than the texels: padding, and levels that are not decoded.
+  const uint64_t content_hash = XXH3_64bits(decoded_.data.data(), decoded_.data.size());
+  if (entry.image && content_hash == entry.content_hash) return true;
+
+  ReportIfAllZero(frame, fetch);
+  if (!Upload(frame, entry)) return false;
+  entry.content_hash = content_hash;
+  return true;
+}
+
+bool TextureCache::Upload(Frame& frame, CachedTexture& entry) {
+  const std::optional<rhi::RenderBufferReference> staged = Stage(device_, frame, decoded_.data);
+  if (!staged) return false;
+  if (!entry.image) {
+    entry.image = images_.Create(DescribeTexture(decoded_), decoded_.swizzle);
+    entry.failed = !entry.image;
+    if (entry.failed) return false;
+    entry.bytes = decoded_.data.size();
+    bytes_ += entry.bytes;
+  }
+
+  using Location = rhi::RenderTextureCopyLocation;
+  passes_.Transition(frame, entry.image, rhi::RenderTextureLayout::COPY_DEST);
+  for (uint32_t level = 0; level < decoded_.mip_count; ++level) {
+    const DecodedTexture::Mip& mip = decoded_.mips[level];
+    frame.list.copyTextureRegion(
+        Location::Subresource(entry.image.texture.get(), level),
+        Location::PlacedFootprint(staged->ref, decoded_.format, mip.width, mip.height,
+                                  decoded_.depth, mip.width, staged->offset + mip.offset));
+  }
+  passes_.Transition(frame, entry.image, rhi::RenderTextureLayout::SHADER_READ);
+  ++frame.stats.texture_uploads;
+  return true;
+}
+
+void TextureCache::ReportIfAllZero(const Frame& frame, const TextureFetch& fetch) {
+  if (zero_reports_ == kMaxZeroReports) return;
+  const std::vector<uint8_t>& data = decoded_.data;
+  if (data[0] != 0 || std::memcmp(data.data(), data.data() + 1, data.size() - 1) != 0) return;
+  ++zero_reports_;
+  SARN_LOG_INFO("[native] texture {:08X} ({}x{}, format {}) is all zero at frame {}",
+                fetch.BaseAddress() & PhysicalMemory::kAddressMask, decoded_.width, decoded_.height,
+                static_cast<uint32_t>(fetch.Format()), frame.number);
+}
+
+void TextureCache::EvictTextures(Frame& frame) {
+  if (frame.number % kBudgetInterval == 0) EvictTexturesOverBudget(frame);
+  if (descriptors_.Available() < kFewDescriptors) EvictForDescriptors(frame);
+}
+
+void TextureCache::EvictTexturesOverBudget(Frame& frame) {
+  const uint64_t budget = BudgetBytes();
+  if (bytes_ <= budget) return;
+  const uint64_t bytes_before = bytes_;
+  const size_t size_before = size();
+  for (const Entries::iterator entry : OldestFirst(frame.number, kBudgetIdleFrames)) {
+    if (bytes_ <= EvictionTarget(budget)) break;
+    Evict(frame, entry);
+  }
+  if (!IsBudgetReportLogged(++budget_reports_)) return;
+  SARN_LOG_INFO("[native] texture budget: released {} textures ({:.0f} MB), {} cached ({:.0f} MB)",
+                size_before - size(), InMiB(bytes_before - bytes_), size(), InMiB(bytes_));
+}
+
+void TextureCache::EvictForDescriptors(Frame& frame) {
+  const size_t available = descriptors_.Available();
+  const size_t size_before = size();
+  size_t returned = 0;
+  for (const Entries::iterator entry : OldestFirst(frame.number, kDescriptorIdleFrames)) {
+    if (available + returned >= kEnoughDescriptors) break;
+    if (entry->second.image.sampled.IsBound()) ++returned;
+    Evict(frame, entry);
+  }
+  SARN_LOG_INFO(
+      "[native] texture cache: {} free descriptors left, released {} textures idle for {}+ frames "
+      "({} descriptors back after this frame; {} released so far, {} cached)",
+      available, size_before - size(), kDescriptorIdleFrames, returned, evicted_, size());
+}
+
+std::vector<TextureCache::Entries::iterator> TextureCache::OldestFirst(uint64_t frame_number,
+                                                                       uint64_t idle_frames) {
+  std::vector<Entries::iterator> idle;
+  for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+    if (frame_number - entry->second.last_use >= idle_frames) idle.push_back(entry);
+  }
+  std::ranges::stable_sort(idle, {},
+                           [](Entries::iterator entry) { return entry->second.last_use; });
+  return idle;
+}
+
+void TextureCache::Evict(Frame& frame, Entries::iterator entry) {
+  bytes_ -= entry->second.bytes;
+  entry->second.image.Retire(frame.retired);
+  entries_.erase(entry);
+  ++evicted_;
+}
+
+}  // namespace sarn::native
