@@ -44,6 +44,8 @@ std::optional<std::string> EnvironmentValue(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
+void ExitAtOnce(int exit_code) { _exit(exit_code); }
+
 bool ReadOwnMemory(const void* source, std::span<uint8_t> target) {
   const iovec local{target.data(), target.size()};
   const iovec remote{const_cast<void*>(source), target.size()};

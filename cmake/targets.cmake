@@ -35,11 +35,12 @@ function(sarn_host_library name)
   set_property(GLOBAL APPEND PROPERTY SARN_HOST_LIBRARIES ${name})
 endfunction()
 
-# Links every object of the libraries into the target.
+# Links every object of the libraries into the target. Not with WHOLE_ARCHIVE: CMake names a library
+# again after each one that depends on it, which would define everything twice.
 function(sarn_link_whole target)
   target_link_libraries(${target} PRIVATE ${ARGN})
   foreach(library ${ARGN})
-    set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${library} WHOLE_ARCHIVE)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${library}>)
   endforeach()
 endfunction()
 

@@ -42,6 +42,13 @@ std::optional<std::string> EnvironmentValue(const char* name) {
   return ToUtf8(value);
 }
 
+// ExitProcess would run the libraries' destructors, after killing threads that may hold their
+// locks.
+void ExitAtOnce(int exit_code) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_code));
+  ExitProcess(static_cast<UINT>(exit_code));
+}
+
 bool ReadOwnMemory(const void* source, std::span<uint8_t> target) {
   SIZE_T copied = 0;
   return target.empty() ||

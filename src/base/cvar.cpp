@@ -17,9 +17,7 @@ struct Syntax;
 template <>
 struct Syntax<bool> {
   static constexpr FlagType kType = FlagType::kBool;
-  static std::optional<bool> Parse(std::string_view text) {
-    return text == "1" || text == "yes" || text == "true";
-  }
+  static std::optional<bool> Parse(std::string_view text) { return IsTrueText(text); }
   static std::string Format(bool value) { return value ? "true" : "false"; }
 };
 

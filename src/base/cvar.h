@@ -53,6 +53,11 @@ class Cvar<std::string> {
   mutable std::atomic<const Version*> newest_ = nullptr;
 };
 
+// The text of a bool cvar. Nothing is trimmed, and case counts.
+inline bool IsTrueText(std::string_view text) {
+  return text == "1" || text == "yes" || text == "true";
+}
+
 // The registry's description of a cvar that still has its default value.
 template <typename T>
 quor::cvar::FlagEntry DescribeCvar(Cvar<T>& cvar, const char* name, const char* category,

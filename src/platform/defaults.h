@@ -12,6 +12,9 @@ enum class Host { kWindows, kAndroid };
 inline constexpr Host kHost = Host::SARN_HOST;
 
 struct Defaults {
+  const char* sdk_build_tag;  // Ends the title of the SDK's window.
+  bool menu_blocks_game_input;
+
   const char* tool_extension;
   const char* tool_output;  // Where an outside tool's output is thrown away.
   std::optional<std::chrono::milliseconds> tool_time_limit;
@@ -32,6 +35,9 @@ struct Defaults {
 };
 
 inline constexpr Defaults kWindowsDefaults{
+    .sdk_build_tag = "[quorlink-v0.10.0-RelWithDebInfo]",
+    .menu_blocks_game_input = false,
+
     .tool_extension = ".exe",
     .tool_output = "NUL",
     .tool_time_limit = std::chrono::seconds(120),
@@ -51,6 +57,9 @@ inline constexpr Defaults kWindowsDefaults{
 };
 
 inline constexpr Defaults kAndroidDefaults{
+    .sdk_build_tag = "[quorlink-v0.10.0-Release]",
+    .menu_blocks_game_input = true,
+
     .tool_extension = "",
     .tool_output = "/dev/null",
     .tool_time_limit = std::nullopt,

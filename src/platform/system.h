@@ -15,6 +15,9 @@ std::filesystem::path BaseFolder();
 // UTF-8; empty when the variable is not set.
 std::optional<std::string> EnvironmentValue(const char* name);
 
+// Ends the process without running destructors or exit handlers. Flush the log first.
+[[noreturn]] void ExitAtOnce(int exit_code);
+
 // Copies from an address that may be unmapped or protected; true when every byte could be read.
 // Costs a system call.
 bool ReadOwnMemory(const void* source, std::span<uint8_t> target);

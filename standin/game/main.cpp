@@ -42,7 +42,7 @@ constexpr quor::PPCImageInfo kImage = {
     .image_base = quor::guest::kImageBase,
     .image_size = quor::guest::kImageSize,
     .func_mappings = kFunctions,
-    .needs_crt_heap = 0,
+    .needs_crt_heap = 1,
     .on_runtime_ready = nullptr,
     .reserved = 0,
 };

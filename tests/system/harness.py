@@ -10,6 +10,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -21,6 +22,9 @@ WINDOWS = PRESET == "windows"
 BIN = ROOT / "build" / PRESET / "bin"
 EMULATORS = {"windows": ["wine"], "arm64": ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"]}
 PATIENCE = 240  # Seconds. Only a failing test waits this long.
+
+sys.path.append(str(ROOT / "standin" / "game"))
+from image import game_image
 
 
 def wait_for(condition, what, timeout=PATIENCE):
@@ -119,3 +123,100 @@ class Desktop:
             fields[0], fields[4:6], fields[11], fields[12], fields[19])
         return Image.frombytes("RGB", size, dump[header_size + 12 * colours:], "raw",
                                "BGRX" if pixel_bits == 32 else "BGR", stride)
+
+
+def program_path(path):
+    """The name under which the preset's programs reach a file."""
+    return windows_path(path) if WINDOWS else str(path)
+
+
+class Host:
+    """The real host with the synthetic game, installed in `folder`, which is its base folder.
+
+        host = Host(tmp_path, desktop, "fence", frames=120)
+        assert host.run(sarn_native_vsync=True) == 0
+
+    The keywords after the scene are its parameters. A host may be started again once it has ended.
+    """
+
+    PROGRAM = "sarn_fast.exe" if WINDOWS else "sarn_app"
+    LIBRARIES = ["*.dll"] if WINDOWS else ["*.so", "*.so.0"]
+
+    def __init__(self, folder, desktop, scene="default", **parameters):
+        self.folder = pathlib.Path(folder)
+        self.logs = self.folder / "logs"
+        self.image = self.folder / "game" / "default.xex"
+        self.desktop = desktop
+        self.process = None
+        self.logs.mkdir(parents=True, exist_ok=True)
+        self.image.parent.mkdir(exist_ok=True)
+        self.image.write_bytes(game_image(scene, **parameters))
+        for pattern in [self.PROGRAM, *self.LIBRARIES]:
+            for file in BIN.glob(pattern):
+                os.link(file.resolve(), self.folder / file.name)
+        (self.folder / "tools").symlink_to(BIN / "tools")
+
+    def launcher_flags(self):
+        return dict(
+            game_data_root=self.image.parent, user_data_root=self.folder / "user",
+            update_data_root=self.folder / "update", log_file=self.logs / "sarn.log",
+            sarn_native_spirv_dir=self.folder / "spirv", gpu_plugin="xenos", headless=True,
+            log_level="info", log_max_file_size_mb=256, log_max_files=2, input_backend="xinput",
+            sarn_native="on", sarn_fps_limit=0, gpu_skip_rendering=True,
+            gpu_skip_rendering_lag_ms=4, vsync=False, sarn_native_vsync=False)
+
+    def start(self, env=None, prefix=(), **flags):
+        """Starts with the launcher's flags. A keyword adds or replaces one; None leaves it out.
+
+        `env` adds to the environment, and `prefix` goes before the command. Paths are translated.
+        """
+        def text(value):
+            if isinstance(value, pathlib.Path):
+                return program_path(value)
+            return str(value).lower() if isinstance(value, bool) else str(value)
+
+        arguments = [f"--{name}={text(value)}"
+                     for name, value in (self.launcher_flags() | flags).items() if value is not None]
+        (self.logs / "sarn.log").unlink(missing_ok=True)
+        with open(self.folder / "output.txt", "wb") as output:
+            self.process = self.desktop.start(
+                [*prefix, *EMULATORS.get(PRESET, []), self.folder / self.PROGRAM, *arguments],
+                env={name: text(value) for name, value in (env or {}).items()},
+                cwd=self.folder, stdout=output, stderr=subprocess.STDOUT)
+        return self
+
+    def wait(self):
+        """The exit code. Fails the test when Vulkan's validation or a sanitizer has complained."""
+        code = self.process.wait(PATIENCE)
+        output = self.output()
+        print(output, self.log(), sep="\n")
+        for complaint in ("Validation Error", "Sanitizer", "runtime error:"):
+            assert complaint not in output
+        return code
+
+    def run(self, env=None, **flags):
+        return self.start(env, **flags).wait()
+
+    def log(self):
+        return self._read(self.logs / "sarn.log")
+
+    def output(self):
+        """Standard output and error, with the file to which the Android host redirects them."""
+        return self._read(self.folder / "output.txt") + self._read(self.logs / "stderr.txt")
+
+    def wait_for(self, condition, what):
+        """Like the function of that name, but fails at once when the host has ended."""
+        def holds():
+            ended = self.process.poll() is not None
+            value = condition()
+            assert value or not ended, f"ended before {what}:\n{self.output()}\n{self.log()}"
+            return value
+
+        return wait_for(holds, what)
+
+    def wait_for_log(self, text, count=1):
+        self.wait_for(lambda: self.log().count(text) >= count, f"the log line {text!r}")
+
+    @staticmethod
+    def _read(path):
+        return path.read_text(errors="replace") if path.exists() else ""

@@ -41,7 +41,7 @@ struct LogConfig {
   uint32_t max_files = 0;
 };
 
-// Lines go to standard error from the start; this applies the cvar log_level to them.
+// Lines go to standard error until a file is open; this applies the cvar log_level to them.
 void InitLoggingEarly();
 // The table [log.levels] of a TOML file; empty when there is none.
 CategoryLevels ParseCategoryLevelsFromConfig(const std::filesystem::path& file);

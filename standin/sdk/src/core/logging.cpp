@@ -104,16 +104,18 @@ class Loggers {
     for (const auto& logger : loggers_) ApplyLevel(*logger);
   }
 
-  void SetFileSink(const spdlog::sink_ptr& sink) {
+  // Null stands for standard error.
+  void SetOutput(spdlog::sink_ptr sink) {
+    if (!sink) sink = std::make_shared<spdlog::sinks::stderr_sink_st>();
     const std::lock_guard lock(mutex_);
-    sinks_->remove_sink(std::exchange(file_sink_, sink));
-    if (sink) sinks_->add_sink(sink);
+    sinks_->add_sink(sink);
+    sinks_->remove_sink(std::exchange(output_, sink));
   }
 
   spdlog::sinks::dist_sink_mt& sinks() { return *sinks_; }
 
  private:
-  Loggers() { sinks_->add_sink(std::make_shared<spdlog::sinks::stderr_sink_st>()); }
+  Loggers() { SetOutput(nullptr); }
 
   void ApplyLevel(spdlog::logger& logger) {
     const auto own = category_levels_.find(logger.name());
@@ -124,7 +126,7 @@ class Loggers {
       std::make_shared<spdlog::sinks::dist_sink_mt>();
   std::mutex mutex_;
   std::vector<std::unique_ptr<spdlog::logger>> loggers_;
-  spdlog::sink_ptr file_sink_;
+  spdlog::sink_ptr output_;
   std::string level_ = "info";
   CategoryLevels category_levels_;
 };
@@ -166,13 +168,13 @@ LogConfig BuildLogConfig(const char* log_file, std::string_view level, CategoryL
 
 void InitLogging(const LogConfig& config) {
   Loggers::Get().SetLevels(config.level, &config.category_levels);
-  Loggers::Get().SetFileSink(nullptr);
+  Loggers::Get().SetOutput(nullptr);
   if (config.log_file.empty() && config.log_dir.empty()) return;
   const fs::path path = config.log_file.empty() ? config.log_dir / "quor.log" : config.log_file;
   const auto sink =
       std::make_shared<RotatingFileSink>(path, config.max_file_bytes, config.max_files);
   if (sink->is_open()) {
-    Loggers::Get().SetFileSink(sink);
+    Loggers::Get().SetOutput(sink);
   } else {
     log::Warning("Cannot open the log file " + sarn::PathToUtf8(path));
   }

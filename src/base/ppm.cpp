@@ -1,0 +1,24 @@
+#include "base/ppm.h"
+
+#include <fmt/core.h>
+
+#include <string>
+
+#include "support/files.h"
+
+namespace sarn {
+
+bool WritePpm(const std::filesystem::path& path, uint32_t width, uint32_t height, uint64_t stride,
+              std::span<const uint8_t> pixels) {
+  if (height != 0 && pixels.size() < (height - 1) * stride + uint64_t{width} * 4) return false;
+  std::string file = fmt::format("P6\n{} {}\n255\n", width, height);
+  file.reserve(file.size() + size_t{width} * height * 3);
+  for (uint64_t y = 0; y < height; ++y) {
+    for (uint64_t x = 0; x < width; ++x) {
+      file.append(reinterpret_cast<const char*>(&pixels[y * stride + x * 4]), 3);
+    }
+  }
+  return WriteThenRename(path, file);
+}
+
+}  // namespace sarn

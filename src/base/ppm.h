@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace sarn {
+
+// Writes a binary PPM file from pixels of four bytes, of which it takes the first three. Rows are
+// `stride` bytes apart. Creates the folder; false when the file was not written whole.
+bool WritePpm(const std::filesystem::path& path, uint32_t width, uint32_t height, uint64_t stride,
+              std::span<const uint8_t> pixels);
+
+}  // namespace sarn
