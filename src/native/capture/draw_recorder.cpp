@@ -12,6 +12,8 @@ namespace {
 constexpr uint32_t kLargestDrawBytes =
     xenos_regs::kImageBytes + kFetchBlockBytes + 2 * kConstantBlockBytes;
 
+constexpr DrawCommand kBlankDraw;
+
 // Words of the guest's buffer and declaration objects.
 constexpr uint32_t kBufferAddress = 0x18;
 constexpr uint32_t kBufferSize = 0x1C;
@@ -86,7 +88,7 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
 DrawCommand* DrawRecorder::Record(FramePacket& packet, const GuestDevice& device,
                                   const DrawCall& call) {
   if (!packet.arena.HasRoom(kLargestDrawBytes)) return nullptr;
-  DrawCommand& draw = packet.Add(DrawCommand{}, device.RingPosition());
+  DrawCommand& draw = packet.Add(kBlankDraw, device.RingPosition());
   const DrawCommand* previous = packet.draws.size() > 1 ? &draw - 1 : nullptr;
   draw.indexed = call.indexed;
   draw.primitive = call.primitive;

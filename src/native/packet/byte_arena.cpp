@@ -29,13 +29,6 @@ ByteArena& ByteArena::operator=(ByteArena&& other) noexcept {
   return *this;
 }
 
-std::optional<uint32_t> ByteArena::Append(std::span<const uint8_t> bytes) {
-  if (!HasRoom(bytes.size())) return std::nullopt;
-  const uint32_t offset = size();
-  std::ranges::copy(bytes, Grow(bytes.size()));
-  return offset;
-}
-
 void ByteArena::Reallocate(size_t need) {
   const size_t wanted = cap_ == 0 ? std::max(kFirstCapacity, g_arena_peak.load()) : 2 * cap_;
   const size_t capacity = std::max(std::min(wanted, kMaxBytes), need);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,7 +41,12 @@ class ByteArena {
 
   // Copies `bytes`, which must lie outside this arena, and returns their offset; empty when there
   // is no room.
-  std::optional<uint32_t> Append(std::span<const uint8_t> bytes);
+  std::optional<uint32_t> Append(std::span<const uint8_t> bytes) {
+    if (!HasRoom(bytes.size())) return std::nullopt;
+    const uint32_t offset = size();
+    std::copy_n(bytes.data(), bytes.size(), Grow(bytes.size()));
+    return offset;
+  }
 
   // Forgets everything from `size` on.
   void Truncate(uint32_t size) { len_ = size; }

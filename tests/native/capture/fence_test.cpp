@@ -1,0 +1,230 @@
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "base/guest_memory.h"
+#include "tests/native/capture/capture_fixture.h"
+#include "tests/support/wait_until.h"
+
+namespace sarn::test {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+
+class Fence : public CaptureFixture {
+ protected:
+  std::future<void> PassFenceOnAnotherThread(uint32_t value) {
+    return std::async(std::launch::async, [this, value] { WriteFence(value); });
+  }
+  // Ends frame 0, at which the counters are logged.
+  std::string FinishAndReport() {
+    feedback_.FenceCopiesRecorded(0);
+    return log_.Containing("fence copies").at(0);
+  }
+
+  // Longer than a test may run: a wait that should not happen is a hang, never a slow pass.
+  ScopedCvar patience_{"sarn_native_fence_wait_ms", "1000000"};
+};
+
+TEST_F(Fence, APacketKeepsTheBytesThatTheGameOverwroteAfterItsFence) {
+  BindIndices({0x00030001, 0x0002FFFF});
+  for (const bool copying : {true, false}) {
+    const ScopedCvar copy("sarn_native_fence_copy", copying ? "true" : "false");
+    FillVertices(100);
+    game_->DrawIndexed(Primitive::kStrip, 4, 0, 4);
+    const uint32_t fence = game_->InsertFence();
+    Draw();
+    WriteFence(fence);
+    FillVertices(200);
+    FramePacket& packet = Swap();
+    feedback_.ApplyFenceCopies(packet);
+    feedback_.FenceCopiesRecorded(packet.frame);
+
+    const DrawCommand& draw = packet.draws[0];
+    EXPECT_EQ(packet.draws[1].snapshot_vertices, 0u) << "its fence was not reached";
+    if (!copying) {
+      EXPECT_EQ(draw.snapshot_vertices, 0u);
+      continue;
+    }
+    EXPECT_EQ(draw.first_vertex, 5u);
+    EXPECT_THAT(CopiedVertices(packet, draw), ElementsAre(105, 106, 107));
+    EXPECT_THAT(Words(packet, draw.index_snapshot_offset, draw.index_snapshot_bytes),
+                ElementsAre(0x00030001, 0x0002FFFF));
+  }
+}
+
+TEST_F(Fence, LagHoldsTheValueBackUntilTheProcessorIdlesOrSwaps) {
+  const ScopedCvar lag("sarn_native_fence_lag", "2");
+  EXPECT_EQ(WriteFence(50), 50u) << "no draw has told the fence's address yet";
+  Draw();
+  EXPECT_EQ(quor_skip_rendering_fence(game::Physical(vertices_.data), 7, 2), 7u);
+  EXPECT_EQ(WriteFence(100), 96u);
+  EXPECT_EQ(WriteFence(98), 96u);
+  quor_skip_rendering_idle();
+  EXPECT_EQ(game_.guest().Load(game_->fence_address()), 98u);
+
+  for (uint32_t endian = 0; endian < 4; ++endian) {
+    WriteFence(0x11223300 + endian, endian);
+    quor_skip_rendering_swap();
+    const uint32_t expected[] = {0x00332211, 0x33011122, 0x11223302, 0x22110333};
+    EXPECT_EQ(game_.guest().Load(game_->fence_address()), expected[endian]) << endian;
+  }
+  EXPECT_EQ(renderer_.paced_swaps, 4u);
+}
+
+TEST_F(Fence, ValuesAreComparedAcrossTheirWrapAround) {
+  Draw();
+  ASSERT_EQ(game_->next_fence(), 2u);
+  WriteFence(0xFFFFFFFF);
+  FillVertices(200);
+  WriteFence(3);
+  FillVertices(300);
+  FramePacket& packet = Swap();
+  feedback_.ApplyFenceCopies(packet);
+  EXPECT_THAT(CopiedVertices(packet, packet.draws[0]), ElementsAre(200, 201, 202));
+}
+
+TEST_F(Fence, AQueuedFrameIsWaitedForInsteadOfCopied) {
+  Draw();
+  const uint32_t fence = game_->InsertFence();
+  FramePacket& packet = Swap();
+  std::future<void> processor = PassFenceOnAnotherThread(fence);
+  feedback_.ApplyFenceCopies(packet);
+  feedback_.DrawsRecorded(1);
+  EXPECT_EQ(processor.wait_for(50ms), std::future_status::timeout);
+  EXPECT_THAT(FinishAndReport(), HasSubstr(": 0 draws (0 KB)"));
+  processor.get();
+}
+
+TEST_F(Fence, TwoSettingsWaitOnlyForTheDraw) {
+  for (const auto& [name, value] : {std::pair("sarn_native_fence_wait_draw", "true"),
+                                    std::pair("sarn_native_fence_wait", "false")}) {
+    const ScopedCvar setting(name, value);
+    Draw();
+    Draw();
+    const uint32_t fence = game_->InsertFence();
+    Draw();
+    FramePacket& packet = Swap();
+    feedback_.ApplyFenceCopies(packet);
+    feedback_.DrawsRecorded(1);
+    std::future<void> processor = PassFenceOnAnotherThread(fence);
+    EXPECT_EQ(processor.wait_for(50ms), std::future_status::timeout) << name;
+    feedback_.DrawsRecorded(2);
+    processor.get();
+    feedback_.FenceCopiesRecorded(packet.frame);
+  }
+}
+
+TEST_F(Fence, EachDrawTimesOutByItselfAndIsCopiedUnlessItsFrameHasBegun) {
+  const ScopedCvar patience("sarn_native_fence_wait_ms", "2");
+  Draw(0);
+  Draw(1);
+  const uint32_t first_fence = game_->InsertFence();
+  Draw(2);
+  Draw(3);
+  const uint32_t second_fence = game_->InsertFence();
+  FramePacket& packet = Swap();
+  WriteFence(first_fence);
+  feedback_.ApplyFenceCopies(packet);
+  EXPECT_EQ(WriteFence(second_fence), second_fence);
+
+  EXPECT_THAT(CopiedVertices(packet, packet.draws[1]), ElementsAre(101, 102, 103));
+  EXPECT_THAT(FinishAndReport(),
+              testing::ContainsRegex(": 2 draws .* renderer 3 times .* 3 timeouts., 0 queued"));
+}
+
+TEST_F(Fence, ADiscardedFrameIsNotWaitedForAndItsCopiesAreFreed) {
+  renderer_.stopped = true;
+  for (uint64_t frame = 0; frame < 2; ++frame) {
+    Draw();
+    PassFence();
+    Draw();
+    game_->Present();
+    PassFence();
+    FramePacket probe;
+    probe.frame = frame;
+    probe.Add(DrawCommand{});
+    feedback_.ApplyFenceCopies(probe);
+    EXPECT_EQ(probe.fence_arena.size(), 0u);
+    feedback_.FenceCopiesRecorded(frame);
+    AttachPacketConsumer(nullptr);
+  }
+}
+
+// Records each frame on a thread of its own, reading the vertices as the backend would.
+class ThreadedRenderer : public PacketCollector {
+ public:
+  bool Submit(FramePacket&& packet) override {
+    if (thread_.joinable()) thread_.join();
+    thread_ = std::thread([this, packet = std::move(packet)]() mutable { Record(packet); });
+    return true;
+  }
+  void WaitForGuestSwap() override {}
+
+  std::vector<uint32_t> Finish() {
+    thread_.join();
+    return first_vertices_;
+  }
+
+ private:
+  void Record(FramePacket& packet) {
+    CaptureFeedback& feedback = ProcessCaptureFeedback();
+    feedback.ApplyFenceCopies(packet);
+    for (uint32_t i = 0; i < packet.draws.size(); ++i) {
+      const DrawCommand& draw = packet.draws[i];
+      const uint8_t* vertex =
+          draw.snapshot_vertices != 0
+              ? packet.At(draw.stream_snapshot_offsets[0])
+              : PhysicalMemory::OfRuntime().From(draw.streams[0].address).data();
+      first_vertices_.push_back(LoadBig<uint32_t>(vertex));
+      feedback.DrawsRecorded(i + 1);
+    }
+    feedback.FenceCopiesRecorded(packet.frame);
+  }
+
+  std::thread thread_;
+  std::vector<uint32_t> first_vertices_;
+};
+
+class FenceWithGpu : public CaptureFixture {
+ protected:
+  FenceWithGpu() : CaptureFixture(true) {}
+
+  ScopedCvar skip_{"gpu_skip_rendering", "true"};
+  ScopedCvar lag_{"gpu_skip_rendering_lag_ms", "0"};
+  ScopedCvar patience_{"sarn_native_fence_wait_ms", "1000000"};
+};
+
+TEST_F(FenceWithGpu, EveryDrawSeesItsOwnBytesWhileThreeThreadsShareOneBuffer) {
+  ThreadedRenderer renderer;
+  AttachPacketConsumer(&renderer);
+  // ThreadSanitizer cannot tell that two views show the same page, so all threads use this one.
+  const PhysicalMemory memory = PhysicalMemory::OfRuntime();
+  const std::atomic_ref fence_word(
+      *reinterpret_cast<uint32_t*>(memory.From(game_->fence_address()).data()));
+  const auto wait_for = [&](uint32_t fence) {
+    return WaitUntil([&] { return ByteSwap(fence_word.load()) >= fence; });
+  };
+  std::vector<uint32_t> drawn;
+  for (uint32_t frame = 0; frame < 240; ++frame) {
+    const ScopedCvar wait("sarn_native_fence_wait", frame / 60 % 2 ? "false" : "true");
+    const ScopedCvar wait_draw("sarn_native_fence_wait_draw", frame >= 120 ? "true" : "false");
+    const ScopedCvar lag("sarn_native_fence_lag", std::to_string(frame % 2));
+    for (uint32_t draw = 0; draw < 3; ++draw) {
+      drawn.push_back(1000 * frame + 100 * draw);
+      StoreBig<uint32_t>(memory.From(vertices_.data).data(), drawn.back());
+      Draw();
+      const uint32_t fence = game_->next_fence();
+      // The last fence of a frame is reached while the renderer has it.
+      if (draw == 2) game_->Present();
+      game_->InsertFence();
+      ASSERT_TRUE(wait_for(fence));
+    }
+  }
+  EXPECT_EQ(renderer.Finish(), drawn);
+  AttachPacketConsumer(nullptr);
+}
+
+}  // namespace
+}  // namespace sarn::test

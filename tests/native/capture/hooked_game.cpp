@@ -1,0 +1,26 @@
+#include "tests/native/capture/hooked_game.h"
+
+#include <quor/graphics/skip_rendering.h>
+#include <quor/kernel/init.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "native/capture/capture.h"
+
+namespace sarn::test {
+
+HookedGame::HookedGame(bool with_gpu) : d3d_(SetUp(with_gpu)) {}
+
+game::Guest HookedGame::SetUp(bool with_gpu) {
+  native::Capture* capture = &native::ProcessCapture();
+  std::destroy_at(capture);
+  std::construct_at(capture, quor_shader_float_constant_bitmap, Clock::Steady());
+
+  quor::RuntimeConfig config{.kernel_init = quor::kernel::InitializeKernel};
+  if (with_gpu) config.graphics = quor::system::LoadGpuPlugin("xenos", "any");
+  if (quor::Failed(runtime_.Setup({}, std::move(config)))) std::abort();
+  return {ctx_, runtime_.memory()->virtual_membase()};
+}
+
+}  // namespace sarn::test

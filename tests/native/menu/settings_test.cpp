@@ -1,0 +1,190 @@
+#include <gmock/gmock.h>
+#include <imgui.h>
+
+#include <bit>
+#include <cstdlib>
+
+#include "base/cvar.h"
+#include "native/menu/menu.h"
+#include "support/files.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/scoped_cvar.h"
+#include "tests/support/temp_folder.h"
+
+namespace sarn::native::menu {
+namespace {
+
+using quor::cvar::GetFlagByName;
+using quor::cvar::SetFlagByName;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+// The settings of other components; the tests of the real host show that they have these names.
+SARN_CVAR(int32_t, sarn_fps_limit, 0, "");
+SARN_CVAR(bool, sarn_native_vsync, false, "");
+SARN_CVAR(bool, sarn_native_fps, false, "");
+SARN_CVAR(bool, sarn_native_tile_penumbra_all, false, "");
+SARN_CVAR(bool, sarn_native_async_pipelines, false, "");
+SARN_CVAR(int32_t, gpu_skip_rendering_lag_ms, 0, "");
+SARN_CVAR(bool, sarn_native_exact_cache, false, "");
+SARN_CVAR(int32_t, sarn_native_texture_recheck_frames, 0, "");
+
+constexpr char kFile[] = "sarn_settings.ini";
+
+class Settings : public testing::Test {
+ protected:
+  Settings() {
+    for (const quor::cvar::FlagEntry& flag : quor::cvar::ListFlags()) {
+      if (flag.name.starts_with("sarn_")) SetFlagByName(flag.name, flag.default_text);
+    }
+  }
+  ~Settings() override {
+    if (IsOpen()) OnEscape();
+    unsetenv("SARN_IGNORE_SETTINGS");
+  }
+
+  test::TempWorkingFolder folder_;
+  test::LogLines log_;
+};
+
+TEST_F(Settings, TheFileAppliesOnlyItsOwnNamesWhateverItsLineEnds) {
+  WriteFileText(kFile,
+                "# sarn_native_exact_cache=true\r\n"
+                "sarn_native_fps=true\r\n"
+                "\r\n"
+                "sarn_fps_limit=45\n"
+                " sarn_native_vsync=true\n"
+                "sarn_native_vsync\n"
+                "sarn_touch_scale=2\n"
+                "sarn_native_texture_recheck_frames=often\n"
+                "sarn_fps_limit=60");
+  LoadSettings();
+  EXPECT_TRUE(SARN_GET(sarn_native_fps));
+  EXPECT_EQ(SARN_GET(sarn_fps_limit), 60);
+  EXPECT_THAT(
+      log_.Containing("(sarn_settings.ini)"),
+      ElementsAre(HasSubstr("sarn_native_fps = true ("), HasSubstr("= 45"), HasSubstr("= 60")));
+}
+
+TEST_F(Settings, AFailedSaveKeepsTheOldFileAndIsNotReportedAsSaved) {
+  TestSet("sarn_fps_limit", "45");
+  const std::optional<std::string> saved = ReadFileText(kFile);
+  EXPECT_THAT(*saved, HasSubstr("\nsarn_fps_limit=45\n"));
+  CreateFolders("sarn_settings.ini.tmp/in the way");
+  TestSet("sarn_fps_limit", "60");
+  EXPECT_EQ(ReadFileText(kFile), saved);
+  EXPECT_THAT(log_.Containing("menu test"),
+              ElementsAre(HasSubstr("= 45"), HasSubstr("saved"), HasSubstr("= 60")));
+}
+
+TEST_F(Settings, TheEnvironmentSwitchesReadingAndCommandFileSavesOff) {
+  setenv("SARN_IGNORE_SETTINGS", "", 1);
+  WriteFileText(kFile, "sarn_native_fps=true");
+  LoadSettings();
+  TestSet("sarn_fps_limit", "45");
+  EXPECT_FALSE(SARN_GET(sarn_native_fps));
+  EXPECT_EQ(SARN_GET(sarn_fps_limit), 45);
+  EXPECT_EQ(ReadFileText(kFile), "sarn_native_fps=true");
+}
+
+// Positions are those of a 1280 x 720 screen.
+class SettingsWindow : public Settings {
+ protected:
+  SettingsWindow() {
+    OnEscape();
+    Settle();
+  }
+
+  static void Settle() {
+    for (int frame = 0; frame < 8; ++frame) Frame(1280, 720, 60, 16.7);
+  }
+  static void Click(float x, float y) {
+    OnMouseMove(x, y);
+    OnMouseButton(0, true);
+    OnMouseButton(0, false);
+    Settle();
+  }
+};
+
+TEST_F(SettingsWindow, PresetsSetFiveSettingsAndSaveAllNine) {
+  Click(200, 119);
+  EXPECT_EQ(
+      ReadFileText(kFile),
+      "# Sarn native renderer settings (Esc menu). name=value, applied over the command line.\n"
+      "sarn_fps_limit=0\nsarn_native_vsync=false\nsarn_native_fps=false\n"
+      "sarn_native_tile_penumbra_all=true\nsarn_native_async_pipelines=true\n"
+      "gpu_skip_rendering_lag_ms=4\nsarn_native_exact_cache=false\n"
+      "sarn_native_texture_recheck_frames=0\nsarn_touch_controls=true\n");
+  Click(80, 119);
+  EXPECT_THAT(*ReadFileText(kFile),
+              HasSubstr("limit=30\nsarn_native_vsync=true\nsarn_native_fps=false\n"
+                        "sarn_native_tile_penumbra_all=true\nsarn_native_async_pipelines=false\n"
+                        "gpu_skip_rendering_lag_ms=6\n"));
+}
+
+TEST_F(SettingsWindow, EachWidgetChangesItsOwnSetting) {
+  SetFlagByName("gpu_skip_rendering_lag_ms", "5");
+  const struct {
+    float x, y;
+    const char *name, *value;
+  } widgets[] = {
+      {58, 192, "sarn_native_vsync", "true"},
+      {58, 217, "sarn_native_fps", "true"},
+      {58, 265, "sarn_native_tile_penumbra_all", "true"},
+      {58, 290, "sarn_native_async_pipelines", "true"},
+      {58, 315, "gpu_skip_rendering_lag_ms", "6"},
+      {58, 315, "gpu_skip_rendering_lag_ms", "4"},
+      {58, 363, "sarn_native_exact_cache", "true"},
+      {246, 388, "sarn_native_texture_recheck_frames", "30"},
+      {58, 417, "sarn_touch_controls", "false"},
+  };
+  for (const auto& [x, y, name, value] : widgets) {
+    Click(x, y);
+    EXPECT_EQ(GetFlagByName(name), value) << name;
+  }
+}
+
+TEST_F(SettingsWindow, ACustomLimitStaysUntilAnotherIsChosen) {
+  SetFlagByName("sarn_fps_limit", "45");
+  Click(100, 167);
+  Click(100, 250);
+  EXPECT_FALSE(FileExists(kFile));
+  Click(100, 167);
+  Click(100, 212);
+  EXPECT_EQ(SARN_GET(sarn_fps_limit), 60);
+}
+
+TEST_F(SettingsWindow, NeitherHeldNorMissedInputActsWhenItOpensAgain) {
+  OnMouseMove(58, 217);
+  OnMouseButton(0, true);
+  Settle();
+  OnEscape();
+  OnMouseButton(0, false);
+  Click(58, 192);
+  OnEscape();
+  Settle();
+  EXPECT_FALSE(FileExists(kFile));
+  Click(548, 50);
+  EXPECT_FALSE(IsOpen());
+
+  const test::ScopedCvar touch("sarn_touch_controls", "false");
+  EXPECT_EQ(Frame(1280, 720, 60, 16.7), nullptr);
+}
+
+TEST_F(SettingsWindow, TheFontIsHandedOverOnceAndAnotherContextIsLeftCurrent) {
+  ImGuiContext* other = ImGui::CreateContext();
+  ImGui::SetCurrentContext(other);
+  const uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+  ASSERT_TRUE(TakeFontAtlas(&pixels, &width, &height));
+  EXPECT_THAT(std::span(pixels, 4 * width * height), testing::Contains(0));
+  SetFontTexture(77);
+  EXPECT_FALSE(TakeFontAtlas(&pixels, &width, &height));
+  const ImDrawData* data = Frame(1280, 720, 60, 16.7);
+  EXPECT_EQ(std::bit_cast<uint64_t>(data->CmdLists[0]->CmdBuffer[0].GetTexID()), 77u);
+  EXPECT_EQ(ImGui::GetCurrentContext(), other);
+  ImGui::DestroyContext(other);
+}
+
+}  // namespace
+}  // namespace sarn::native::menu
