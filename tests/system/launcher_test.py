@@ -1,0 +1,304 @@
+"""The real launcher under Wine: unattended, and through its window with real input."""
+
+import contextlib
+import os
+import pathlib
+import re
+import subprocess
+
+import pytest
+
+import harness
+from harness import wait_for, windows_path
+from release_folder import IMAGES, Release, installed_files, released_discs
+
+TITLE = "Sarn recomp setup"
+INSTALL, PLAY, CANCEL, PROGRESS, STATUS, LOG, IPHONE, ANDROID = range(200, 208)
+CLICK_POINTS = {"file 0": (586, 104), "path 1": (270, 162), "folder 2": (680, 220),
+                INSTALL: (76, 265), CANCEL: (194, 265), PLAY: (664, 265)}
+
+
+@pytest.fixture
+def release(desktop, tmp_path):
+    return Release(desktop, tmp_path)
+
+
+def flipped(content):
+    return content[:100] + bytes([content[100] ^ 1]) + content[101:]
+
+
+@contextlib.contextmanager
+def endless(file):
+    """Makes the file so long, with a hole, that its copy is sure to be caught unfinished."""
+    size = file.stat().st_size
+    os.truncate(file, 64 << 30)
+    yield
+    os.truncate(file, size)
+
+
+def wait_for_bytes(file):
+    wait_for(lambda: file.exists() and file.stat().st_size > 0, f"bytes in {file.name}")
+
+
+def copied(log):
+    return re.findall(r"^stage: Copying (.*) \(", log, re.MULTILINE)
+
+
+def expect_the_game(release, picture):
+    """The default scene's sunset has thousands of colours; a window that is only cleared has one."""
+    def shows_the_scene():
+        screen = release.desktop.screenshot(release.desktop.find_window("^Sarn$"))
+        screen.save(picture)
+        return screen.getcolors(maxcolors=3000) is None
+
+    wait_for(shows_the_scene, "the game's picture")
+
+
+class SetupWindow:
+    def __init__(self, release, *arguments):
+        self.desktop = release.desktop
+        self.process = release.start(*arguments)
+
+    @property
+    def id(self):
+        return self.desktop.find_window(f"^{TITLE}$")
+
+    def probe(self, *arguments):
+        return self.desktop.start(["wine", harness.BIN / "window_probe.exe", *arguments], text=True,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).communicate()[0]
+
+    def controls(self):
+        """{id: (enabled, text)}"""
+        self.wait_for_focus(TITLE)
+        rows = (line.split(" ", 2) for line in self.probe(TITLE).splitlines())
+        return {int(number): (enabled == "1", text) for number, enabled, text in rows}
+
+    def text(self, control):
+        return self.controls()[control][1]
+
+    def enabled_buttons(self):
+        controls = self.controls()
+        return {button for button in (INSTALL, PLAY, CANCEL, IPHONE, ANDROID) if controls[button][0]}
+
+    def wait_for_text(self, control, text):
+        wait_for(lambda: self.text(control) == text, repr(text), 2 * harness.PATIENCE)
+
+    def click(self, target):
+        self.wait_for_focus(TITLE)
+        self.desktop.xdotool("mousemove", "--window", self.id, *CLICK_POINTS[target], "click", 1)
+
+    def type(self, text):
+        self.desktop.xdotool("type", "--delay", 2, text)
+
+    def wait_for_focus(self, title):
+        wait_for(lambda: self.desktop.xdotool("getactivewindow", "getwindowname") == title + "\n",
+                 f"the focus on {title}")
+
+    def wait_for_box(self, text, title="Setup"):
+        wait_for(lambda: text in self.probe(title), repr(text))
+
+    def answer_box(self, text, key, title="Setup"):
+        self.wait_for_box(text, title)
+        self.wait_for_focus(title)
+        self.desktop.xdotool("key", key)
+        wait_for(lambda: text not in self.probe(title), "the message box to close")
+
+    def pick(self, button, dialog, path, control):
+        self.click(button)
+        self.wait_for_focus(dialog)
+        self.type(windows_path(path))
+        self.desktop.xdotool("key", "Return")
+        self.wait_for_text(control, windows_path(path))
+
+
+def test_installs_from_images_and_a_plain_start_shows_the_game(release, tmp_path):
+    notes = release.wrap_compiler(
+        'touch "$notes/running.$$"; ls "$notes" | grep -c running >>"$notes/counts"\n'
+        '"$real" "$@"; code=$?; rm "$notes/running.$$"; exit $code')
+    release.pick(*IMAGES)
+    log = release.install()
+    assert release.game_files() == installed_files(released_discs())
+    assert sorted(os.listdir(release.data)) == [
+        "game", "installed.txt", "launcher.ini", "logs", "update", "user"]
+    counts = [int(count) for count in (notes / "counts").read_text().split()]
+    assert f"Compiling {len(counts)} files with " in log and max(counts) <= 3
+
+    assert release.start().wait(harness.PATIENCE) == 0
+    expect_the_game(release, tmp_path / "game.png")
+
+
+def test_installs_from_folders_after_a_kill_and_a_wrong_update(release, tmp_path):
+    discs = released_discs()
+    disc1, disc2, update = discs.write_folders(tmp_path / "\u30c7\u30a3\u30b9\u30af")
+    release.pick(disc1, disc2, update)
+    with endless(disc2 / "xbox360b.pqz"):
+        launcher = release.start("--unattended")
+        wait_for_bytes(release.data / "game/xbox360b.pqz.part")
+        launcher.kill()
+        launcher.wait()
+    finished = copied(release.log("unattended.txt"))[:-1]
+    assert len(finished) == 3 and not (release.data / "game/xbox360b.pqz").exists()
+
+    (update / "disc002/default.xexp").write_bytes(flipped(discs.update["default.xexp"]))
+    code, log = release.run()
+    assert code == 1 and "error: Your title update is not Title Update 27" in log.splitlines()[-1]
+    assert copied(log)[0] == "Disc 2: xbox360b.pqz"
+    assert len(finished + copied(log)) == len(installed_files(discs))
+
+    (update / "disc002/default.xexp").write_bytes(discs.update["default.xexp"])
+    assert copied(release.install()) == ["TU: default.xexp"]
+    assert release.game_files() == installed_files(discs)
+
+
+def test_bad_discs_are_refused(release, tmp_path):
+    good = installed_files(released_discs())
+
+    def failure(*picks):
+        release.pick(*picks)
+        message = release.failure()
+        assert all(len(content) == len(good[path]) for path, content in release.game_files().items())
+        return message
+
+    disc1, disc2, update = IMAGES
+    assert failure(disc2, disc1, update) == (
+        "The file picked as Disc 2 is Disc 1 (Install). Swap the two discs.")
+
+    discs = released_discs()
+    discs.disc2["audio_rel.pqz"] = flipped(discs.disc2["audio_rel.pqz"])
+    discs.packages["4A4B0C1300000001"]["..\\..\\x"] = b"payload"
+    bad1, bad2, _ = discs.write_images(tmp_path / "bad")
+    assert failure(bad1, disc2, update) == (
+        'Disc 1 package 4A4B0C1300000001: "..\\..\\x" is not a safe file name.')
+    assert not list(tmp_path.rglob("*x.part")) and not list(tmp_path.rglob("x"))
+
+    (release.data / "install_state.txt").unlink()
+    assert failure(disc1, bad2, update) == "Stopped: some game files differ from a known good dump."
+    assert "for example:\n\n  Disc 2: audio_rel.pqz\n\n" in release.log("unattended.txt")
+
+    os.truncate(bad2, bad2.stat().st_size - 1_000_000)
+    assert failure(disc1, bad2, update) == (
+        f"Disc 2: {windows_path(bad2)}: the disc's directory tables are damaged.")
+
+
+def test_a_full_disk_leaves_only_whole_files(release):
+    # The small volume exists in a mount namespace of its own, and Wine's server must be in there.
+    subprocess.run(["wineserver", "-k"], env=release.desktop.env, check=True)
+    subprocess.run(["wineserver", "-w"], env=release.desktop.env, check=True)
+    script = ('mount -t tmpfs -o size=2m none "$0" || exit 2; "$@"; code=$?; wineserver -k; '
+              'cp -r "$0" "$0.left"; exit $code')
+    game = release.data / "game"
+    game.mkdir(parents=True)
+    release.pick(*IMAGES)
+    message = release.failure(through=["unshare", "--map-root-user", "--mount", "sh", "-c", script, game])
+    assert message == f"Write error on {windows_path(game / 'xbox360b.pqz')} (disk full?)"
+    left = game.with_suffix(".left")
+    files = {path.relative_to(left).as_posix(): path.read_bytes()
+             for path in left.rglob("*") if path.is_file()}
+    disc2 = released_discs().disc2
+    assert files == {path: disc2[path] for path in disc2 if path != "xbox360b.pqz"}
+
+
+def test_altered_generated_code_is_named(release):
+    generator = release.root / "quorlinkrd.exe"
+    generator.write_bytes(generator.read_bytes().replace(b"{kEntryAddress, Main}",
+                                                         b"{kEntryAddress, Moan}"))
+    release.pick(*IMAGES)
+    assert release.failure().startswith(
+        "1 generated file(s) differ from the reference build (first: sarn_init.cpp).")
+
+
+def test_a_failing_compiler_ends_the_others(release):
+    release.env["SARN_JOBS"] = "2"
+    notes = release.wrap_compiler("""
+        case $* in *sarn_init.cpp*)
+          until [ -s "$notes/other" ]; do sleep 0.05; done
+          exec "$real" "$@" -DkEntryAddress=@ ;;
+        esac
+        echo $$ >>"$notes/other"; exec sleep 900""")
+    release.pick(*IMAGES)
+    message = release.failure()
+    assert message.startswith("Compiling sarn_init.cpp failed:\n") and "errors generated." in message
+    (other,) = (notes / "other").read_text().split()
+    command_line = pathlib.Path("/proc", other, "cmdline")
+    wait_for(lambda: not command_line.exists() or not command_line.read_bytes(), "the other to end")
+
+
+def test_window_picks_installs_cancels_and_plays(release, tmp_path):
+    _, disc2, update = released_discs().write_folders(tmp_path / "discs")
+    release.desktop.start_window_manager()
+    window = SetupWindow(release)
+    assert window.enabled_buttons() == {INSTALL}
+    window.pick("file 0", "Open", IMAGES[0], 100)
+    window.click(INSTALL)
+    window.answer_box("Pick Disc 2 (Play) first.", "Return")
+    assert not release.data.exists()
+    window.click("path 1")
+    window.type(windows_path(disc2))
+    window.pick("folder 2", "Select Folder", update, 102)
+
+    with endless(disc2 / "xbox360b.pqz"):
+        window.click(INSTALL)
+        window.wait_for_text(STATUS, "Copying Disc 2: xbox360b.pqz (64.0 GB)")
+        window.wait_for_text(PROGRESS, "550")
+        assert window.enabled_buttons() == {CANCEL}
+        release.desktop.screenshot(window.id).save(tmp_path / "copying.png")
+        window.click(CANCEL)
+        window.wait_for_text(STATUS, "Cancelled. Install again to continue where it stopped.")
+    assert window.enabled_buttons() == {INSTALL} and not list(release.data.rglob("*.part"))
+
+    window.click(INSTALL)
+    window.wait_for_text(STATUS, "Setup finished. Press Play.")
+    assert window.enabled_buttons() == {INSTALL, PLAY, IPHONE, ANDROID}
+    assert window.text(PROGRESS) == "1000"
+    assert window.text(LOG).endswith("|Built sarn_game.dll|---- install finished|")
+    release.desktop.screenshot(window.id).save(tmp_path / "finished.png")
+    window.click(PLAY)
+    assert window.process.wait(harness.PATIENCE) == 0
+    expect_the_game(release, tmp_path / "game.png")
+
+
+def test_window_closes_with_a_question_pending(release, tmp_path):
+    discs = released_discs()
+    discs.update["update.pqz"] = flipped(discs.update["update.pqz"])
+    release.pick(*discs.write_folders(tmp_path / "discs"))
+    release.desktop.start_window_manager()
+    window = SetupWindow(release)
+    window.click(INSTALL)
+    window.answer_box("Continue anyway?", "alt+n")
+    window.answer_box("Stopped: some game files differ from a known good dump.", "Return")
+    assert window.text(STATUS) == "Setup stopped."
+
+    window.click(INSTALL)
+    window.wait_for_box("Continue anyway?")
+    window.probe(TITLE, "close")
+    window.answer_box("Setup is running. Stop it and close?", "alt+y")
+    assert window.process.wait(harness.PATIENCE) == 0
+    assert release.log("install.log").count("error: Stopped: some game files differ") == 2
+
+
+def test_what_cannot_start_falls_back_to_the_window_or_a_message(release):
+    release.data.mkdir()
+    (release.data / "installed.txt").write_bytes(b"sarn-recomp install 1\r\n")
+    (release.root / "sarn_game.dll").touch()
+    (release.root / "sarn_fast.exe").write_bytes(b"MZ, but no program")
+    release.desktop.start_window_manager()
+
+    def close(window):
+        window.wait_for_text(STATUS, "Installed. Press Play, or Install to redo setup.")
+        window.wait_for_focus(TITLE)
+        window.desktop.xdotool("key", "alt+F4")
+        assert window.process.wait(harness.PATIENCE) == 0
+
+    window = SetupWindow(release)
+    window.answer_box("Could not start sarn_fast.exe", "Return", "Sarn recomp")
+    close(window)
+
+    window = SetupWindow(release, "--setup")
+    window.click(PLAY)
+    window.answer_box("Could not start sarn_fast.exe", "Return", "Play")
+    close(window)
+
+    (release.root / "quorlinkrd.exe").unlink()
+    window = SetupWindow(release, "--setup")
+    window.answer_box("The launcher folder is incomplete: quorlinkrd.exe is", "Return", TITLE)
+    assert window.process.wait(harness.PATIENCE) == 1
