@@ -1,0 +1,111 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "render_interface/device.h"
+
+namespace sarn::test {
+
+// Passes everything on to a real device. It counts what is made, and can refuse objects or claim
+// other capabilities.
+class SpyDevice : public rhi::RenderDevice {
+ public:
+  explicit SpyDevice(rhi::RenderDevice& device)
+      : capabilities(device.getCapabilities()), device_(device) {}
+
+  rhi::RenderDeviceCapabilities capabilities;
+  std::atomic<uint32_t> buffers_made = 0;
+  std::atomic<uint32_t> textures_made = 0;
+  std::atomic<uint32_t> pipelines_made = 0;
+  std::atomic<bool> refuse_buffers = false;
+  std::atomic<bool> refuse_textures = false;
+  std::atomic<bool> refuse_pipelines = false;
+  // Runs on the creating thread before each graphics pipeline.
+  std::function<void(const rhi::RenderGraphicsPipelineDesc&)> before_pipeline;
+
+  template <typename Object>
+  using Made = std::unique_ptr<Object>;
+
+  Made<rhi::RenderBuffer> createBuffer(const rhi::RenderBufferDesc& desc) override {
+    ++buffers_made;
+    return device_.createBuffer(refuse_buffers ? rhi::RenderBufferDesc{.size = 0} : desc);
+  }
+  Made<rhi::RenderTexture> createTexture(const rhi::RenderTextureDesc& desc) override {
+    ++textures_made;
+    return device_.createTexture(refuse_textures ? rhi::RenderTextureDesc{.width = 0} : desc);
+  }
+  Made<rhi::RenderPipeline> createGraphicsPipeline(
+      const rhi::RenderGraphicsPipelineDesc& desc) override {
+    if (before_pipeline) before_pipeline(desc);
+    ++pipelines_made;
+    return refuse_pipelines ? nullptr : device_.createGraphicsPipeline(desc);
+  }
+  const rhi::RenderDeviceCapabilities& getCapabilities() const override { return capabilities; }
+
+  Made<rhi::RenderDescriptorSet> createDescriptorSet(
+      const rhi::RenderDescriptorSetDesc& desc) override {
+    return device_.createDescriptorSet(desc);
+  }
+  Made<rhi::RenderShader> createShader(const void* data, uint64_t size, const char* entry,
+                                       rhi::RenderShaderFormat format) override {
+    return device_.createShader(data, size, entry, format);
+  }
+  Made<rhi::RenderSampler> createSampler(const rhi::RenderSamplerDesc& desc) override {
+    return device_.createSampler(desc);
+  }
+  Made<rhi::RenderPipeline> createComputePipeline(
+      const rhi::RenderComputePipelineDesc& desc) override {
+    return device_.createComputePipeline(desc);
+  }
+  Made<rhi::RenderPipelineLayout> createPipelineLayout(
+      const rhi::RenderPipelineLayoutDesc& desc) override {
+    return device_.createPipelineLayout(desc);
+  }
+  Made<rhi::RenderFramebuffer> createFramebuffer(const rhi::RenderFramebufferDesc& desc) override {
+    return device_.createFramebuffer(desc);
+  }
+  Made<rhi::RenderQueryPool> createQueryPool(uint32_t count) override {
+    return device_.createQueryPool(count);
+  }
+  Made<rhi::RenderQueryPool> createOcclusionQueryPool(uint32_t count) override {
+    return device_.createOcclusionQueryPool(count);
+  }
+  const rhi::RenderDeviceDescription& getDescription() const override {
+    return device_.getDescription();
+  }
+  rhi::RenderSampleCounts getSampleCountsSupported(rhi::RenderFormat format) const override {
+    return device_.getSampleCountsSupported(format);
+  }
+
+  // The backend has no use for the rest.
+  Made<rhi::RenderPipeline> createRaytracingPipeline(const rhi::RenderRaytracingPipelineDesc&,
+                                                     const rhi::RenderPipeline*) override {
+    return nullptr;
+  }
+  Made<rhi::RenderCommandQueue> createCommandQueue(rhi::RenderCommandListType) override {
+    return nullptr;
+  }
+  Made<rhi::RenderAccelerationStructure> createAccelerationStructure(
+      const rhi::RenderAccelerationStructureDesc&) override {
+    return nullptr;
+  }
+  Made<rhi::RenderPool> createPool(const rhi::RenderPoolDesc&) override { return nullptr; }
+  Made<rhi::RenderCommandFence> createCommandFence() override { return nullptr; }
+  Made<rhi::RenderCommandSemaphore> createCommandSemaphore() override { return nullptr; }
+  void setBottomLevelASBuildInfo(rhi::RenderBottomLevelASBuildInfo&,
+                                 const rhi::RenderBottomLevelASMesh*, uint32_t, bool, bool) override {}
+  void setTopLevelASBuildInfo(rhi::RenderTopLevelASBuildInfo&, const rhi::RenderTopLevelASInstance*,
+                              uint32_t, bool, bool) override {}
+  void setShaderBindingTableInfo(rhi::RenderShaderBindingTableInfo&,
+                                 const rhi::RenderShaderBindingGroups&, const rhi::RenderPipeline*,
+                                 rhi::RenderDescriptorSet**, uint32_t) override {}
+  bool beginCapture() override { return false; }
+  bool endCapture() override { return false; }
+
+ private:
+  rhi::RenderDevice& device_;
+};
+
+}  // namespace sarn::test
