@@ -18,7 +18,7 @@ std::optional<MappedBuffer> MappedBuffer::Create(rhi::RenderDevice& device, uint
 std::optional<UploadRing::Allocation> UploadRing::Upload(std::span<const uint8_t> bytes,
                                                          uint64_t alignment) {
   const std::optional<Allocation> allocation = Allocate(bytes.size(), alignment);
-  if (allocation) std::ranges::copy(bytes, allocation->data);
+  if (allocation) std::copy_n(bytes.data(), bytes.size(), allocation->data);
   return allocation;
 }
 

@@ -114,9 +114,7 @@ void Overlays::DrawMenuList(Frame& frame, const ImDrawData& data, const ImDrawLi
   for (const ImDrawCmd& command : list.CmdBuffer) {
     const std::optional<rhi::RenderRect> clip = VisibleClip(data, command.ClipRect);
     if (command.UserCallback || !clip) continue;
-    const ImTextureRef& named = command.TexRef;
-    const auto texture =
-        static_cast<uint32_t>(named._TexData ? named._TexData->TexID : named._TexID);
+    const auto texture = static_cast<uint32_t>(command.GetTexID());
     frame.list.setScissors(&*clip, 1);
     Push(frame, MenuConstants{.texture_index = texture != 0 ? texture : font_.sampled.descriptor,
                               .inv_half_size = {2 / data.DisplaySize.x, 2 / data.DisplaySize.y}});

@@ -35,6 +35,8 @@ class PipelineCache {
   // A known pipeline costs its key and one map lookup.
   PipelineLookup Pipeline(const PipelineRequest& request, FrameStats& stats);
 
+  size_t size() const { return ready_.size(); }
+
  private:
   struct Failure {
     uint32_t tries = 0;

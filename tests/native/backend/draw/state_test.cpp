@@ -1,0 +1,202 @@
+// Fixed-function state, constants and textures as they show in the picture.
+#include "render_interface/switches.h"
+#include "tests/native/backend/draw/scene.h"
+#include "tests/support/log_lines.h"
+
+namespace sarn::test {
+namespace {
+
+using namespace native::xenos_regs;
+
+constexpr uint32_t kStencilTest = 1, kDepthTest = 2, kDepthWrite = 4;
+constexpr uint32_t kLess = 1, kEqual = 2, kGreater = 4, kAlways = 7;
+constexpr uint32_t kDepthLess = kDepthTest | kDepthWrite | kLess << 4;
+
+class State : public Scene {
+ protected:
+  game::FetchConstant Texel(uint32_t argb) {
+    const game::TextureDesc desc = {.swizzle = 0x60A};  // Red from the third byte.
+    const game::FetchConstant fetch = harness_.NewTexture(desc);
+    game::TextureTiler(desc).WriteLevel(harness_.guest().Bytes(fetch.words[1] & ~0xFFF, 4).data(), 0,
+                                        &argb);
+    return fetch;
+  }
+};
+SARN_FOR_BOTH_HOSTS(State);
+
+TEST_P(State, DepthTestHidesWhatLiesBehindUnlessItIsOffset) {
+  frame_.Set(kDepthControl, kDepthLess);
+  frame_.FillRect({0, 0, 40, 40}, kRed, 0.5);
+  frame_.FillRect({20, 0, 60, 40}, kGreen, 0.75);
+  frame_.Set(kModeControl, 1 << 11);
+  frame_.SetFloat(kPolyOffsetFrontOffset, -0.001f);
+  frame_.FillRect({0, 0, 8, 40}, kBlue, 0.5);
+  frame_.Set(kModeControl, 0);
+  frame_.FillRect({8, 0, 16, 40}, kWhite, 0.5);
+
+  const Picture picture = Show();
+  EXPECT_EQ(picture.RectOf(kBlue), (Rect{0, 0, 8, 40}));
+  EXPECT_EQ(picture.RectOf(kRed), (Rect{8, 0, 40, 40}));
+  EXPECT_EQ(picture.RectOf(kGreen), (Rect{40, 0, 60, 40}));
+}
+
+TEST_P(State, ADepthOnlyDrawMarksTheStencilInsideThePassOrInItsOwn) {
+  constexpr uint32_t kReplaceOnPass = 2 << 14;
+  std::map<std::string, uint32_t> passes;
+  for (const char* colorless : {"true", "true", "false"}) {
+    harness_.SetCvar("sarn_native_colorless", colorless);
+    frame_.Set(kStencilRefMask, 0xFFFF05);
+    frame_.Set(kDepthControl, kStencilTest | kAlways << 8 | kReplaceOnPass);
+    frame_.Set(kColorMask, 0);
+    frame_.FillRect(kSquare, kWhite);
+    frame_.Set(kDepthControl, kStencilTest | kEqual << 8);
+    frame_.Set(kColorMask, 0xF);
+    frame_.FillRect({32, 0, 100, 100}, kRed);
+
+    rhi::g_statRenderPasses = 0;
+    const Picture picture = Show();
+    passes[colorless] = rhi::g_statRenderPasses;
+    EXPECT_EQ(picture.RectOf(kRed), (Rect{32, 8, 48, 40}));
+    EXPECT_EQ(picture.Count(kWhite), 0u);
+  }
+  EXPECT_EQ(passes["false"], passes["true"] + 2);
+}
+
+TEST_P(State, BlendingAndTheWriteMaskApply) {
+  constexpr uint32_t kSourceAlpha = 6, kOneMinusSourceAlpha = 7, kKeepAlpha = 0x0100 << 16;
+  frame_.FillRect(kSquare, kBlue);
+  frame_.Set(kBlendControl[0], kSourceAlpha | kOneMinusSourceAlpha << 8 | kKeepAlpha);
+  frame_.Set(kColorMask, 0b1101);
+  frame_.FillRect(kSquare, 0x33FFFF00);
+  EXPECT_EQ(Show().RectOf(0xFF3300CC), kSquare);
+}
+
+TEST_P(State, AlphaTestDiscardsBelowTheReference) {
+  const LogLines log;
+  frame_.SetShaders(harness_.Install("oC0 = float4(c0.rgb, iTexCoord0.x > 0.5 ? 1 : 0.25);"));
+  frame_.Set(kColorControl, 8 | kGreater);
+  frame_.SetFloat(kAlphaRef, 0.5);
+  frame_.FillRect(kSquare, kRed);
+  frame_.SetFloat(kAlphaRef, 0.125);
+  frame_.FillRect({100, 0, 132, 8}, kGreen);
+
+  const Picture picture = Show();
+  EXPECT_EQ(picture.RectOf(kRed), (Rect{32, 8, 48, 40}));
+  EXPECT_EQ(picture.At(20, 20), kBlack);
+  EXPECT_EQ(picture.RectOf(0x4000FF00), (Rect{100, 0, 116, 8}));
+  EXPECT_EQ(log.Containing("alpha test function 4 first seen (ref 0.5,").size(), 1u);
+}
+
+TEST_P(State, ScissorCutsDrawsUnlessItIsEmptyOrSwitchedOff) {
+  frame_.SetScissor({20, 20, 20, 40});
+  frame_.FillRect(kScreen, kBlue);
+  frame_.SetScissor(kSquare);
+  frame_.FillRect(kScreen, kRed);
+  const Picture picture = Show();
+  EXPECT_EQ(picture.RectOf(kRed), kSquare);
+  EXPECT_EQ(picture.Count(kRed) + picture.Count(kBlue), picture.texels.size());
+
+  harness_.SetCvar("sarn_native_scissor", "false");
+  frame_.FillRect(kScreen, kGreen);
+  EXPECT_EQ(Show().RectOf(kGreen), kScreen);
+}
+
+TEST_P(State, TheViewportPlacesAndFlipsThePicture) {
+  const Rect top_left_quarter = {0, 0, 640, 360};
+  frame_.SetViewport(100, 40, 80, 80);
+  frame_.FillRect(top_left_quarter, kRed);
+  frame_.SetViewport(100, 120, 80, -80);
+  frame_.FillRect(top_left_quarter, kGreen);
+  const Picture picture = Show();
+  EXPECT_EQ(picture.RectOf(kRed), (Rect{100, 40, 140, 80}));
+  EXPECT_EQ(picture.RectOf(kGreen), (Rect{100, 80, 140, 120}));
+}
+
+TEST_P(State, WithoutTheViewportTransformPositionsArePixels) {
+  frame_.SetShaders(harness_.Install("oPos = float4(c1.xy + c1.zw * iTexCoord0.xy, 0, 1);", "oC0 = c0;"));
+  frame_.Set(kViewportControl, 0);
+  frame_.SetVertexConstant(1, {16, 8, 32, 32});
+  frame_.FillRect({}, kRed);
+  // With centres at whole coordinates, an edge just short of one still covers that pixel.
+  frame_.Set(kVertexControl, 0);
+  frame_.SetVertexConstant(1, {99.25, 7.25, 32, 32});
+  frame_.FillRect({}, kGreen);
+  const Picture picture = Show();
+  EXPECT_EQ(picture.RectOf(kRed), kSquare);
+  EXPECT_EQ(picture.RectOf(kGreen), (Rect{100, 8, 132, 40}));
+}
+
+TEST_P(State, OneCullBitCullsAndBothCullNothing) {
+  // DrawRect winds clockwise on the screen.
+  constexpr uint32_t kCullFront = 1, kCullBack = 2, kFrontClockwise = 4;
+  const std::pair<uint32_t, bool> cases[] = {{kCullFront, true},
+                                             {kCullBack, false},
+                                             {kCullFront | kFrontClockwise, false},
+                                             {kCullFront | kCullBack, true}};
+  for (const auto& [mode, drawn] : cases) {
+    frame_.Set(kModeControl, mode);
+    frame_.FillRect(kSquare, kRed);
+    EXPECT_EQ(Show().Count(kRed) != 0, drawn) << mode;
+  }
+}
+
+TEST_P(State, EachTargetGetsItsOutputAtItsOwnScale) {
+  frame_.SetShaders(harness_.Install("oC0 = c0; oC1 = c0.bgra * 0.25;"));
+  frame_.SetColorTarget(1, 0x400);
+  frame_.Set(kColorInfo[1], 0x400 | 2 << 20);
+  frame_.FillRect(kSquare, kRed);
+  EXPECT_EQ(harness_.Show(frame_).RectOf(kRed), kSquare);
+  frame_.SetColorTarget(0, 0x400);
+  EXPECT_EQ(harness_.Show(frame_).RectOf(kBlue), kSquare);
+}
+
+TEST_P(State, ShadersThatShareAConstantBlockEachGetTheirOwnRegisters) {
+  const Shaders high = harness_.Install("oC0 = c255;");
+  const native::ConstantUse first = {1, {{0, 1}}}, last = {256, {{3, 0}, {250, 6}}};
+  frame_.SetPixelConstant(255, ColorOf(kBlue));
+  frame_.DrawRect({0, 0, 8, 8}).ps_constants = &first;
+  frame_.DrawRect({8, 0, 16, 8}).ps_constants = &first;
+  frame_.SetShaders(high);
+  frame_.DrawRect(kSquare).ps_constants = &last;
+  const Picture picture = Show();
+  EXPECT_EQ(picture.RectOf(kRed), (Rect{0, 0, 16, 8}));
+  EXPECT_EQ(picture.RectOf(kBlue), kSquare);
+}
+
+TEST_P(State, FetchSlotsHaveTheirTextureScaleOrABlankOne) {
+  frame_.SetShaders(harness_.Install(
+      "oC0 = tfetch2D(0, iTexCoord0.xy) + tfetch2D(31, iTexCoord0.xy);"
+      "oC0.rgb += tfetch3D(1, c0.xyz).rgb + tfetchCube(2, c0.xyz).rgb;"));
+  frame_.DrawRect({0, 0, 8, 8});
+  frame_.SetTexture(0, Texel(kGreen));
+  frame_.DrawRect({8, 0, 16, 8});
+  game::FetchConstant times_four = Texel(0xFF110000);
+  times_four.words[3] |= 2 << 13;
+  frame_.SetTexture(31, times_four);
+  frame_.DrawRect({16, 0, 24, 8});
+  frame_.SetTexture(0, {});
+  frame_.DrawRect({24, 0, 32, 8});
+
+  const Picture picture = Show();
+  EXPECT_EQ(picture.At(4, 4), kBlack);
+  EXPECT_EQ(picture.At(12, 4), kGreen);
+  EXPECT_EQ(picture.At(20, 4), 0xFF44FF00);
+  EXPECT_EQ(picture.At(28, 4), 0xFF440000);
+}
+
+TEST_P(State, SamplingAfterAResolveSeesWhatWasResolved) {
+  frame_.SetShaders(harness_.TexturedShaders());
+  const game::FetchConstant texture = harness_.NewTexture({.width = 1280, .height = 720});
+  frame_.SetTexture(0, texture);
+  frame_.DrawRect(kSquare);
+  for (const uint32_t color : {kRed, kGreen}) {
+    frame_.Clear(kClearColor, color);
+    frame_.Resolve(texture);
+    frame_.Clear(kClearColor, kBlack);
+    frame_.DrawRect(kSquare);
+  }
+  EXPECT_EQ(Show().RectOf(kGreen), kSquare);
+}
+
+}  // namespace
+}  // namespace sarn::test
