@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 
 #include "native/backend/geometry/draw_call.h"
@@ -114,7 +115,7 @@ void Overlays::DrawMenuList(Frame& frame, const ImDrawData& data, const ImDrawLi
   for (const ImDrawCmd& command : list.CmdBuffer) {
     const std::optional<rhi::RenderRect> clip = VisibleClip(data, command.ClipRect);
     if (command.UserCallback || !clip) continue;
-    const auto texture = static_cast<uint32_t>(command.GetTexID());
+    const auto texture = static_cast<uint32_t>(std::bit_cast<uintptr_t>(command.GetTexID()));
     frame.list.setScissors(&*clip, 1);
     Push(frame, MenuConstants{.texture_index = texture != 0 ? texture : font_.sampled.descriptor,
                               .inv_half_size = {2 / data.DisplaySize.x, 2 / data.DisplaySize.y}});

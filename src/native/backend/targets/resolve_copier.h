@@ -26,8 +26,6 @@ class ResolveCopier {
   bool in_pass_available() const { return in_pass_.available(); }
   bool ResolvesInPass(const Frame& frame) const { return in_pass_.IsActive(frame); }
   bool WantsStorage() const { return compute_.available() || in_pass_.available(); }
-  bool compute_available() const { return compute_.available(); }
-  bool in_pass_available() const { return in_pass_.available(); }
 
   void StartFrame(Frame& frame) { in_pass_.StartFrame(frame); }
 

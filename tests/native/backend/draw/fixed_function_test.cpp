@@ -56,7 +56,8 @@ TEST_F(FixedFunction, ViewportFollowsTheRegistersThenTheTarget) {
 }
 
 TEST_F(FixedFunction, AbsurdViewportsGiveBoundedRows) {
-  const std::pair<float, uint32_t> cases[] = {{NAN, 2}, {INFINITY, 4096}, {-1e30f, 1}, {5000, 4096}};
+  const std::pair<float, uint32_t> cases[] = {
+      {NAN, 2}, {INFINITY, 4096}, {-1e30f, 1}, {5000, 4096}};
   for (const auto& [y_offset, rows] : cases) {
     SetViewport(1, 1, -1, y_offset);
     EXPECT_EQ(RowsCovered(Viewport(registers_)), rows) << y_offset;
@@ -81,7 +82,8 @@ TEST_F(FixedFunction, ScissorIsDoubledCutAndWholeWhenEmpty) {
 }
 
 TEST_F(FixedFunction, PolygonOffsetTakesThePairOfAFaceThatIsDrawn) {
-  constexpr uint32_t kCullFront = 1, kCullBack = 2, kFront = 1 << 11, kBack = 1 << 12, kLines = 1 << 13;
+  constexpr uint32_t kCullFront = 1, kCullBack = 2, kFront = 1 << 11, kBack = 1 << 12,
+                     kLines = 1 << 13;
   SetFloat(kPolyOffsetFrontScale, 16);
   SetFloat(kPolyOffsetFrontOffset, 1);
   SetFloat(kPolyOffsetBackScale, 32);

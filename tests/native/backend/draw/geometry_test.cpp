@@ -21,7 +21,8 @@ class Geometry : public Scene {
     const std::vector<uint8_t> corners = Corners(rect, kStride);
     std::vector<uint8_t> vertices(kUnusedVertices * kStride);
     for (const uint32_t corner : index_bits ? std::vector<uint32_t>{0, 1, 2, 3} : order) {
-      vertices.insert(vertices.end(), &corners[corner * kStride], &corners[corner * kStride] + kStride);
+      vertices.insert(vertices.end(), &corners[corner * kStride],
+                      &corners[corner * kStride] + kStride);
     }
     DrawCommand draw;
     Declare(draw, {{0, 0, Type::kFloat2, Usage::kPosition}});
@@ -74,8 +75,11 @@ SARN_FOR_BOTH_HOSTS(Geometry);
 
 TEST_P(Geometry, EveryWayOfDrawingASquareGivesTheSamePixels) {
   const std::pair<uint32_t, std::vector<uint32_t>> primitives[] = {
-      {kTriangleList, {0, 1, 2, 2, 1, 3}}, {kTriangleStrip, {0, 1, 2, 3}}, {kTriangleFan, {0, 1, 3, 2}},
-      {kQuadList, {0, 1, 3, 2, 0, 0, 0}},  {kRectList, {1, 2, 0, 3}}};
+      {kTriangleList, {0, 1, 2, 2, 1, 3}},
+      {kTriangleStrip, {0, 1, 2, 3}},
+      {kTriangleFan, {0, 1, 3, 2}},
+      {kQuadList, {0, 1, 3, 2, 0, 0, 0}},
+      {kRectList, {1, 2, 0, 3}}};
   for (const char* threads : {"0", "3"}) {
     harness_.SetCvar("sarn_native_convert_threads", threads);
     std::map<uint32_t, Rect> squares;
@@ -83,8 +87,10 @@ TEST_P(Geometry, EveryWayOfDrawingASquareGivesTheSamePixels) {
       for (const Origin origin : {Origin::kGuest, Origin::kInline, Origin::kCopy}) {
         for (const uint32_t index_bits : {0, 16, 32}) {
           const int32_t x = 8 + 24 * squares.size();
-          const uint32_t color = kBlack | primitive << 16 | static_cast<int>(origin) << 8 | index_bits;
-          DrawCommand draw = Square(squares[color] = {x, 8, x + 16, 24}, primitive, order, index_bits);
+          const uint32_t color =
+              kBlack | primitive << 16 | static_cast<int>(origin) << 8 | index_bits;
+          DrawCommand draw =
+              Square(squares[color] = {x, 8, x + 16, 24}, primitive, order, index_bits);
           if (origin != Origin::kGuest) MoveIntoPacket(draw, origin);
           frame_.SetPixelConstant(0, ColorOf(color));
           frame_.Draw(draw);
@@ -113,16 +119,17 @@ TEST_P(Geometry, LinesAndPointsAreDrawn) {
 }
 
 TEST_P(Geometry, EveryVertexTypeReachesTheShader) {
-  const Float4 reals = {1.5, -2.25, 3, -0.5}, integers = {3, -200, 77, -1}, bytes = {3, 200, 77, 255};
+  const Float4 reals = {1.5, -2.25, 3, -0.5}, integers = {3, -200, 77, -1},
+               bytes = {3, 200, 77, 255};
   const Float4 unorm = {0.2f, 0.4f, 0.8f, 1}, snorm = {-0.2f, 0.4f, -1, -1};
   const std::tuple<Type, int, Float4> types[] = {
-      {Type::kFloat1, 1, reals},    {Type::kFloat2, 2, reals},    {Type::kFloat3, 3, reals},
-      {Type::kFloat4, 4, reals},    {Type::kUInt1, 1, integers},  {Type::kHalf2, 2, reals},
-      {Type::kHalf4, 4, reals},     {Type::kUShort2N, 2, unorm},  {Type::kUShort4N, 4, unorm},
-      {Type::kShort2N, 2, snorm},   {Type::kShort4N, 4, snorm},   {Type::kShort2, 2, integers},
-      {Type::kShort4, 4, integers}, {Type::kUByte4, 4, bytes},    {Type::kByte4, 4, bytes},
-      {Type::kUByte4N, 4, unorm},   {Type::kByte4N, 4, unorm},    {Type::kColor, 4, unorm},
-      {Type::kUDec3N, 4, unorm},    {Type::kDec3N, 4, snorm},     {Type::kDec4N, 4, snorm},
+      {Type::kFloat1, 1, reals},    {Type::kFloat2, 2, reals},   {Type::kFloat3, 3, reals},
+      {Type::kFloat4, 4, reals},    {Type::kUInt1, 1, integers}, {Type::kHalf2, 2, reals},
+      {Type::kHalf4, 4, reals},     {Type::kUShort2N, 2, unorm}, {Type::kUShort4N, 4, unorm},
+      {Type::kShort2N, 2, snorm},   {Type::kShort4N, 4, snorm},  {Type::kShort2, 2, integers},
+      {Type::kShort4, 4, integers}, {Type::kUByte4, 4, bytes},   {Type::kByte4, 4, bytes},
+      {Type::kUByte4N, 4, unorm},   {Type::kByte4N, 4, unorm},   {Type::kColor, 4, unorm},
+      {Type::kUDec3N, 4, unorm},    {Type::kDec3N, 4, snorm},    {Type::kDec4N, 4, snorm},
       {Type::kHend3N, 4, snorm},    {Type::kHend3, 4, snorm}};
   frame_.SetShaders(harness_.Install(
       "oC0 = all(abs(iTexCoord0 - c0) < 0.002) ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);"));
@@ -154,13 +161,16 @@ TEST_P(Geometry, TwoDeclarationsOfOneBufferReadTheirOwnBytes) {
   frame_.SetShaders(harness_.Install("oC0 = iColor0;"));
   std::vector<uint8_t> vertices = Corners(kScreen, 16);
   for (int i = 0; i < 4; ++i) {
-    game::VertexPacker(&vertices[16 * i + 8]).Put(Type::kColor, 1, 0, 0, 1).Put(Type::kColor, 0, 0, 1, 1);
+    game::VertexPacker(&vertices[16 * i + 8])
+        .Put(Type::kColor, 1, 0, 0, 1)
+        .Put(Type::kColor, 0, 0, 1, 1);
   }
   for (const uint32_t primitive : {kTriangleStrip, kRectList}) {
     DrawCommand draw = GuestRect(kScreen, primitive);
     draw.streams[0] = GuestStream(vertices, 16);
     for (const uint16_t offset : {8, 12}) {
-      Declare(draw, {{0, 0, Type::kFloat2, Usage::kPosition}, {0, offset, Type::kColor, Usage::kColor}});
+      Declare(draw,
+              {{0, 0, Type::kFloat2, Usage::kPosition}, {0, offset, Type::kColor, Usage::kColor}});
       frame_.SetScissor({0, 8 * offset, 8, 8 * offset + 8});
       frame_.Draw(draw);
     }
@@ -303,8 +313,9 @@ TEST_P(Geometry, IdleBuffersAreReleasedAndComeBackWhenDrawnAgain) {
   const Picture before = Show();
 
   Idle(330);
-  EXPECT_THAT(log.Containing("buffer budget"),
-              testing::ElementsAre("[native] buffer budget: released 2 buffers (2 MB), 1 MB cached"));
+  EXPECT_THAT(
+      log.Containing("buffer budget"),
+      testing::ElementsAre("[native] buffer budget: released 2 buffers (2 MB), 1 MB cached"));
   harness_.device().buffers_made = 0;
   for (const DrawCommand& draw : draws) frame_.Draw(draw);
   EXPECT_EQ(Show(), before);

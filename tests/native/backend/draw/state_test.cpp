@@ -17,8 +17,8 @@ class State : public Scene {
   game::FetchConstant Texel(uint32_t argb) {
     const game::TextureDesc desc = {.swizzle = 0x60A};  // Red from the third byte.
     const game::FetchConstant fetch = harness_.NewTexture(desc);
-    game::TextureTiler(desc).WriteLevel(harness_.guest().Bytes(fetch.words[1] & ~0xFFF, 4).data(), 0,
-                                        &argb);
+    game::TextureTiler(desc).WriteLevel(harness_.guest().Bytes(fetch.words[1] & ~0xFFF, 4).data(),
+                                        0, &argb);
     return fetch;
   }
 };
@@ -113,7 +113,8 @@ TEST_P(State, TheViewportPlacesAndFlipsThePicture) {
 }
 
 TEST_P(State, WithoutTheViewportTransformPositionsArePixels) {
-  frame_.SetShaders(harness_.Install("oPos = float4(c1.xy + c1.zw * iTexCoord0.xy, 0, 1);", "oC0 = c0;"));
+  frame_.SetShaders(
+      harness_.Install("oPos = float4(c1.xy + c1.zw * iTexCoord0.xy, 0, 1);", "oC0 = c0;"));
   frame_.Set(kViewportControl, 0);
   frame_.SetVertexConstant(1, {16, 8, 32, 32});
   frame_.FillRect({}, kRed);
@@ -164,9 +165,9 @@ TEST_P(State, ShadersThatShareAConstantBlockEachGetTheirOwnRegisters) {
 }
 
 TEST_P(State, FetchSlotsHaveTheirTextureScaleOrABlankOne) {
-  frame_.SetShaders(harness_.Install(
-      "oC0 = tfetch2D(0, iTexCoord0.xy) + tfetch2D(31, iTexCoord0.xy);"
-      "oC0.rgb += tfetch3D(1, c0.xyz).rgb + tfetchCube(2, c0.xyz).rgb;"));
+  frame_.SetShaders(
+      harness_.Install("oC0 = tfetch2D(0, iTexCoord0.xy) + tfetch2D(31, iTexCoord0.xy);"
+                       "oC0.rgb += tfetch3D(1, c0.xyz).rgb + tfetchCube(2, c0.xyz).rgb;"));
   frame_.DrawRect({0, 0, 8, 8});
   frame_.SetTexture(0, Texel(kGreen));
   frame_.DrawRect({8, 0, 16, 8});

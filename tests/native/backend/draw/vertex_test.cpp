@@ -74,8 +74,8 @@ TEST(VertexLayout, PacksEachStreamAndLeavesOutWhatTheHostCannotRead) {
 
 TEST(VertexLayout, GuestOffsetAndTypeChangeTheStreamKeyButNotThePipelines) {
   const HostLayout base = LayoutOf({{0, 0, Type::kFloat1, kPosition}});
-  for (const HostLayout& other :
-       {LayoutOf({{0, 4, Type::kFloat1, kPosition}}), LayoutOf({{0, 0, Type::kUInt1, kPosition}})}) {
+  for (const HostLayout& other : {LayoutOf({{0, 4, Type::kFloat1, kPosition}}),
+                                  LayoutOf({{0, 0, Type::kUInt1, kPosition}})}) {
     EXPECT_EQ(other.layout_key, base.layout_key);
     EXPECT_NE(other.streams[0].key, base.streams[0].key);
   }
@@ -105,8 +105,9 @@ TEST(VertexConversion, WidensIntegersAndPackedFields) {
 }
 
 TEST(VertexConversion, SwapsWordsAndHalvesWhateverTheCountAndStride) {
-  const HostLayout layout = LayoutOf(
-      {{0, 0, Type::kFloat3, kPosition}, {0, 12, Type::kHalf2, kTexCoord}, {0, 16, Type::kUByte4N, kNormal}});
+  const HostLayout layout = LayoutOf({{0, 0, Type::kFloat3, kPosition},
+                                      {0, 12, Type::kHalf2, kTexCoord},
+                                      {0, 16, Type::kUByte4N, kNormal}});
   for (const uint32_t stride : {20, 23}) {
     for (const uint32_t count : {1, 31, 32, 35, 300}) {
       const Bytes guest = RandomBytes(count * stride);
@@ -116,7 +117,8 @@ TEST(VertexConversion, SwapsWordsAndHalvesWhateverTheCountAndStride) {
           expected.push_back(guest[vertex * stride + (i ^ (i / 4 == 3 ? 1 : 3))]);
         }
       }
-      EXPECT_EQ(Converted<uint8_t>(layout, guest, stride, count), expected) << count << " " << stride;
+      EXPECT_EQ(Converted<uint8_t>(layout, guest, stride, count), expected)
+          << count << " " << stride;
     }
   }
 }
@@ -124,7 +126,8 @@ TEST(VertexConversion, SwapsWordsAndHalvesWhateverTheCountAndStride) {
 TEST(VertexConversion, AnElementBeyondTheDataBecomesZero) {
   Bytes guest(12);
   game::VertexPacker(guest.data()).Put(Type::kFloat3, 1, 2, 3);
-  const HostLayout layout = LayoutOf({{0, 4, Type::kFloat1, kPosition}, {0, 60000, Type::kFloat1, kNormal}});
+  const HostLayout layout =
+      LayoutOf({{0, 4, Type::kFloat1, kPosition}, {0, 60000, Type::kFloat1, kNormal}});
   EXPECT_THAT(Converted<float>(layout, guest, 4, 3), ElementsAre(2, 0, 3, 0, 0, 0));
 }
 
@@ -135,7 +138,8 @@ TEST(VertexConversion, WorkersFinishEveryJobOfEveryFrame) {
   StreamConverter converter(3);
   for (int frame = 0; frame < 20; ++frame) {
     std::vector<Bytes> targets(frame * 5, Bytes(expected.size()));
-    for (Bytes& target : targets) converter.Push({layout.streams[0], {guest, 8, 50}, target.data()});
+    for (Bytes& target : targets)
+      converter.Push({layout.streams[0], {guest, 8, 50}, target.data()});
     converter.Drain();
     ASSERT_THAT(targets, testing::Each(expected));
   }

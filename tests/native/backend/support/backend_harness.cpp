@@ -18,7 +18,8 @@ BackendHarness::BackendHarness(const Options& options) {
   std::filesystem::create_directory(folder() / "spirv");
 
   rhi::g_colorInputAttachments = options.color_input_attachments;
-  gpu_ = std::make_unique<Gpu>(Gpu::Options{.check_synchronization = options.check_synchronization});
+  gpu_ =
+      std::make_unique<Gpu>(Gpu::Options{.check_synchronization = options.check_synchronization});
   device_ = std::make_unique<SpyDevice>(gpu_->device());
   for (Slot& slot : slots_) {
     slot.list = gpu_->queue().createCommandList();
@@ -27,7 +28,8 @@ BackendHarness::BackendHarness(const Options& options) {
   if (options.prepare_device) options.prepare_device(*device_);
   backend_ = std::make_unique<native::Backend>(static_cast<BackendClient&>(*this));
   initialized_ = backend_->Init(device_.get());
-  if (!initialized_ && !options.prepare_device) throw std::runtime_error("the backend did not start");
+  if (!initialized_ && !options.prepare_device)
+    throw std::runtime_error("the backend did not start");
 }
 
 BackendHarness::~BackendHarness() {

@@ -31,9 +31,10 @@
 namespace sarn::test {
 
 // Runs a TEST_P suite of testing::TestWithParam<platform::Host> with each host's defaults.
-#define SARN_FOR_BOTH_HOSTS(suite)                                                             \
-  INSTANTIATE_TEST_SUITE_P(                                                                    \
-      , suite, testing::Values(::sarn::platform::Host::kWindows, ::sarn::platform::Host::kAndroid), \
+#define SARN_FOR_BOTH_HOSTS(suite)                                                         \
+  INSTANTIATE_TEST_SUITE_P(                                                                \
+      , suite,                                                                             \
+      testing::Values(::sarn::platform::Host::kWindows, ::sarn::platform::Host::kAndroid), \
       [](const auto& host) { return host.index == 0 ? "Windows" : "Android"; })
 
 class BackendHarness : private native::BackendClient {
@@ -44,7 +45,9 @@ class BackendHarness : private native::BackendClient {
     platform::Host host = platform::Host::kWindows;
     std::map<std::string, std::string> cvars;
     bool color_input_attachments = false;  // In-pass resolves need it.
-    bool check_synchronization = true;
+    // The layer takes a draw to read every texture of the bindless array, so this is only of use
+    // for frames that sample nothing.
+    bool check_synchronization = false;
     // Runs before the backend's Init().
     std::function<void(SpyDevice&)> prepare_device;
   };
@@ -71,7 +74,9 @@ class BackendHarness : private native::BackendClient {
   // The current and base folder; the SPIR-V folder is "spirv" in it.
   const std::filesystem::path& folder() const { return folder_.path(); }
   // Until the harness goes.
-  void SetCvar(const std::string& name, const std::string& value) { cvars_.emplace_front(name, value); }
+  void SetCvar(const std::string& name, const std::string& value) {
+    cvars_.emplace_front(name, value);
+  }
 
   // Shaders in the language of docs/guest-shaders.md. The backend lists its folder at its first
   // draw, so install them all before that.
@@ -92,7 +97,8 @@ class BackendHarness : private native::BackendClient {
   void Finish();
   // Submit() and Finish(), then the presented texture, which has 8:8:8:8 texels.
   Picture Run(native::FramePacket& packet);
-  // Run() after a resolve of colour target 0 into a front buffer of this size; restarts the builder.
+  // Run() after a resolve of colour target 0 into a front buffer of this size; restarts the
+  // builder.
   Picture Show(PacketBuilder& builder, uint32_t width = 1280, uint32_t height = 720);
   Picture Read(rhi::RenderTexture& texture, float scale = 1);
 

@@ -52,7 +52,9 @@ void PacketBuilder::Restart() {
 
 void PacketBuilder::Set(Register reg, uint32_t word) { SetWord(registers_, reg.offset, word); }
 
-void PacketBuilder::SetFloat(Register reg, float value) { Set(reg, std::bit_cast<uint32_t>(value)); }
+void PacketBuilder::SetFloat(Register reg, float value) {
+  Set(reg, std::bit_cast<uint32_t>(value));
+}
 
 void PacketBuilder::SetSurface(uint32_t width, uint32_t height, uint32_t msaa_code) {
   Set(kSurfaceInfo, width | msaa_code << 16);
@@ -110,7 +112,8 @@ native::DrawCommand& PacketBuilder::DrawRect(Rect rect, float z) {
   for (int corner = 0; corner < 4; ++corner) {
     const bool right = corner % 2, bottom = corner / 2;
     const Float4 position = Clip(right ? rect.x2 : rect.x1, bottom ? rect.y2 : rect.y1);
-    packer.Put(VertexType::kFloat3, position[0], position[1], z).Put(VertexType::kFloat2, right, bottom);
+    packer.Put(VertexType::kFloat3, position[0], position[1], z)
+        .Put(VertexType::kFloat2, right, bottom);
   }
   native::DrawCommand draw;
   Declare(draw, {{0, 0, VertexType::kFloat3, VertexUsage::kPosition},
@@ -155,7 +158,8 @@ void PacketBuilder::SetWord(Block& block, size_t at, uint32_t word) {
 }
 
 void PacketBuilder::SetConstant(Block& block, uint32_t index, Float4 value) {
-  for (size_t i = 0; i < 4; ++i) SetWord(block, 16 * index + 4 * i, std::bit_cast<uint32_t>(value[i]));
+  for (size_t i = 0; i < 4; ++i)
+    SetWord(block, 16 * index + 4 * i, std::bit_cast<uint32_t>(value[i]));
 }
 
 uint32_t PacketBuilder::OffsetOf(Block& block) {

@@ -22,7 +22,8 @@ Float4 ColorOf(uint32_t argb);
 
 inline constexpr uint32_t kClearColor = 0x0F, kClearDepth = 0x10, kClearStencil = 0x20;
 // Resolve flags; 0 to 3 is a colour target.
-inline constexpr uint32_t kResolveDepth = 4, kResolveClearsColor = 0x100, kResolveClearsDepth = 0x200;
+inline constexpr uint32_t kResolveDepth = 4, kResolveClearsColor = 0x100,
+                          kResolveClearsDepth = 0x200;
 
 struct Shaders {
   uint64_t vertex = 0;

@@ -33,7 +33,9 @@ std::optional<native::ClearRect> Picture::RectOf(uint32_t argb) const {
     bottom = i / width + 1;
   }
   if (right == 0 || Count(argb) != (right - left) * (bottom - top)) return std::nullopt;
-  const auto guest = [this](size_t edge) { return static_cast<int32_t>(std::lround(edge / scale)); };
+  const auto guest = [this](size_t edge) {
+    return static_cast<int32_t>(std::lround(edge / scale));
+  };
   return native::ClearRect{guest(left), guest(top), guest(right), guest(bottom)};
 }
 

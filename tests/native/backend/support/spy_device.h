@@ -95,7 +95,8 @@ class SpyDevice : public rhi::RenderDevice {
   Made<rhi::RenderCommandFence> createCommandFence() override { return nullptr; }
   Made<rhi::RenderCommandSemaphore> createCommandSemaphore() override { return nullptr; }
   void setBottomLevelASBuildInfo(rhi::RenderBottomLevelASBuildInfo&,
-                                 const rhi::RenderBottomLevelASMesh*, uint32_t, bool, bool) override {}
+                                 const rhi::RenderBottomLevelASMesh*, uint32_t, bool,
+                                 bool) override {}
   void setTopLevelASBuildInfo(rhi::RenderTopLevelASBuildInfo&, const rhi::RenderTopLevelASInstance*,
                               uint32_t, bool, bool) override {}
   void setShaderBindingTableInfo(rhi::RenderShaderBindingTableInfo&,
