@@ -125,6 +125,7 @@ void Capture::OnSwap(uint32_t front_buffer) {
   if (active) {
     packet_.frame = frame;
     packet_.front_buffer = front_buffer;
+    DrawRecorder::FinishPacket(packet_);
     LogPacketSizes();
     HandOver();
   } else if (!packet_.commands.empty()) {

@@ -14,7 +14,7 @@ constexpr uint32_t kLeafZOffset = kLeafConstant * kFloatConstantBytes + 2 * size
 }  // namespace
 
 void CollapseDetector::OnDraw(const DrawCommand& draw, const FramePacket& packet) {
-  if (draw.vs_hash != kTreeLeafShaderHash) return;
+  if (draw.vs_hash != kTreeLeafShaderHash || draw.vs_const_count <= kLeafConstant) return;
   const bool collapsed = LoadBig<uint32_t>(packet.At(draw.vs_consts_offset) + kLeafZOffset) == 0;
   (collapsed ? collapsed_seen_ : normal_seen_) = true;
 }

@@ -50,8 +50,8 @@ class CommandCopier {
     static_cast<GeometrySnapshot&>(draw) = {};
     return CopyBlock(draw.regs_offset, xenos_regs::kImageBytes) &&
            CopyBlock(draw.fetch_offset, kFetchBlockBytes) &&
-           CopyBlock(draw.vs_consts_offset, kConstantBlockBytes) &&
-           CopyBlock(draw.ps_consts_offset, kConstantBlockBytes) &&
+           CopyBlock(draw.vs_consts_offset, draw.vs_const_count * kFloatConstantBytes) &&
+           CopyBlock(draw.ps_consts_offset, draw.ps_const_count * kFloatConstantBytes) &&
            CopyBlock(draw.inline_vertex_offset, draw.inline_vertex_bytes) &&
            CopyBlock(draw.inline_index_offset, draw.inline_index_bytes);
   }

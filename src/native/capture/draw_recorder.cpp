@@ -165,15 +165,25 @@ uint32_t DrawRecorder::StoreFloatConstants(ByteArena& arena, const GuestDevice& 
   for (const ConstantUse::Run run : use.runs) used_bytes += BytesOf(run);
   Traffic& traffic = float_traffic_[static_cast<size_t>(stage)];
   traffic.compared += used_bytes;
-  if (previous && SameConstants(use, source, arena.data() + *previous)) return *previous;
+  const uint32_t slot_bytes = use.count * kFloatConstantBytes;
+  if (previous && *previous + slot_bytes <= arena.size() &&
+      SameConstants(use, source, arena.data() + *previous)) {
+    return *previous;
+  }
 
   traffic.copied += used_bytes;
   const uint32_t offset = arena.size();
-  uint8_t* slot = arena.Grow(kConstantBlockBytes);
+  uint8_t* slot = arena.Grow(slot_bytes);
   for (const ConstantUse::Run run : use.runs) {
     std::memcpy(slot + OffsetOf(run), source + OffsetOf(run), BytesOf(run));
   }
   return offset;
+}
+
+void DrawRecorder::FinishPacket(FramePacket& packet) {
+  if (!packet.draws.empty() && packet.arena.HasRoom(kConstantBlockBytes)) {
+    packet.arena.Grow(kConstantBlockBytes);
+  }
 }
 
 void DrawRecorder::LogStatistics() {

@@ -56,7 +56,7 @@ TEST_F(CaptureDiagnostics, ProbesAndStatisticsReportWhatTheGameDid) {
   // A frame compares 48 x 768, 48 x 48 and 48 x 16 bytes, and copies each block once.
   EXPECT_THAT(log_.Containing("capture constants"),
               ElementsAre(HasSubstr("fetch 36/0 vs 2/0 ps 0/0")));
-  // 49 register images, one fetch block and two constant slots.
+  // 49 register images, one fetch block, 251 + 4 constants and the padding for a whole slot.
   EXPECT_THAT(log_.Containing("packets per 300 frames: largest 51 KB, most draws 48"), SizeIs(2));
   EXPECT_THAT(log_.Containing("command buffers:"),
               ElementsAre(HasSubstr("1 known, per 300 frames 300 runs (300 with nothing")));

@@ -103,6 +103,21 @@ TEST_F(Recording, UnchangedBlocksAreSharedAndUnreadConstantsDoNotCount) {
   EXPECT_EQ(ConstantX(packet, packet.draws[1].vs_consts_offset, 250), 0);
 }
 
+TEST_F(Recording, ASlotIsNotSharedWithAShaderThatReadsBeyondIt) {
+  Draw();
+  game_->SetPixelShader(game_->CreateShader({guest_shader::Stage::kPixel, "oC0 = c121;"}));
+  Draw();
+  Store(game_->BeginVertices(Primitive::kPoints, 1024, 4), std::vector<uint32_t>(1024, ~0u));
+  game_->EndVertices();
+  game_->SetPixelShader(pixel_shader_);
+  game_->SetConstant(ConstantBank::kPixel, 3, {1});
+  Draw();
+  const FramePacket& packet = Swap();
+  EXPECT_THAT(Words(packet, packet.draws[1].ps_consts_offset + 121 * 16, 16),
+              ElementsAre(0, 0, 0, 0));
+  EXPECT_THAT(packet.Bytes(packet.draws.back().ps_consts_offset, 4096), SizeIs(4096));
+}
+
 TEST_F(Recording, InlineConstantsOverrideTheDeviceUntilTheyAreSetOrFlushed) {
   const std::vector<game::Vec4> tens(10, {10});
   game_->SetInlineConstants(ConstantBank::kVertex, 0, tens.data(), 2);
