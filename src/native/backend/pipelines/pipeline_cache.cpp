@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t kMaxTries = 3;
 constexpr uint64_t kFramesBetweenTries = 60;
 constexpr uint32_t kAlphaToCoverageLines = 12;
+constexpr double kLongestWaitMs = 1e9;  // A longer one could overflow the clock.
 
 // The warm-up finds its modules by the two hashes alone.
 bool CanBeWarmed(const PipelineRequest& request) {
@@ -116,7 +117,8 @@ void PipelineCache::LogAlphaToCoverage(uint64_t key, xenos_regs::RegisterImage r
 }
 
 double PipelineCache::RemainingBudgetMs() const {
-  return std::max(0.0, SARN_GET(sarn_native_pipeline_wait_ms) - waited_ms_);
+  const double remaining = SARN_GET(sarn_native_pipeline_wait_ms) - waited_ms_;
+  return remaining > 0 ? std::min(remaining, kLongestWaitMs) : 0;
 }
 
 std::filesystem::path WarmupFile() { return ShaderCachePath("pipelines.bin"); }

@@ -62,7 +62,10 @@ rhi::RenderTexture* BackendHarness::Submit(native::FramePacket& packet, const Af
   uint32_t descriptor = 0;
   slot.list->begin();
   backend_->BeginFrame(index);
-  rhi::RenderTexture* presented = backend_->Execute(packet, slot.list.get(), &descriptor);
+  rhi::RenderTexture* presented = nullptr;
+  around_execute(*slot.list, [&](rhi::RenderCommandList& list) {
+    presented = backend_->Execute(packet, &list, &descriptor);
+  });
   if (after) after(*slot.list, descriptor);
   backend_->EndFrame(index);
   slot.list->end();

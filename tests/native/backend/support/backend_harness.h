@@ -102,6 +102,11 @@ class BackendHarness : private native::BackendClient {
   Picture Show(PacketBuilder& builder, uint32_t width = 1280, uint32_t height = 720);
   Picture Read(rhi::RenderTexture& texture, float scale = 1);
 
+  // Calls `execute` with the list that the backend is to record onto.
+  using Execute = std::function<void(rhi::RenderCommandList&)>;
+  std::function<void(rhi::RenderCommandList& real, const Execute& execute)> around_execute =
+      [](rhi::RenderCommandList& real, const Execute& execute) { execute(real); };
+
   // What the backend told its client, and what the client offers it.
   std::vector<uint32_t> draws_recorded;
   std::vector<QueryResult> query_results;
