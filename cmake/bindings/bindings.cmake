@@ -28,8 +28,10 @@ function(sarn_import_library target module)
   add_library(${target} INTERFACE)
   if(WIN32)
     set(library ${SARN_BINDINGS}/${module}.lib)
+    # Not LLVM's tool: from its libraries GNU ld makes an empty import table for an ".exe".
     add_custom_command(OUTPUT ${library} DEPENDS ${SARN_BINDINGS}/${module}.def
-      COMMAND llvm-dlltool-19 -m i386:x86-64 -d ${SARN_BINDINGS}/${module}.def -l ${library})
+      COMMAND x86_64-w64-mingw32-dlltool -d ${SARN_BINDINGS}/${module}.def -l ${library}
+      WORKING_DIRECTORY ${SARN_BINDINGS})
     add_custom_target(${target}_library DEPENDS ${library})
     add_dependencies(${target}_library sarn_generate_bindings)
     add_dependencies(${target} ${target}_library)
