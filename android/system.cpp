@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "support/files.h"
+
 namespace sarn::platform {
 namespace {
 
@@ -55,6 +57,12 @@ bool ReadOwnMemory(const void* source, std::span<uint8_t> target) {
     return ReadThroughPipe(static_cast<const uint8_t*>(source), target);
   }
   return copied == static_cast<ssize_t>(target.size());
+}
+
+void KeepStandardError(const std::filesystem::path& path) {
+  CreateFolders(path.parent_path());
+  // Not freopen: other threads may be printing, and its failure would close the stream.
+  if (const File file = OpenFile(path, "w")) dup2(fileno(file.get()), STDERR_FILENO);
 }
 
 void OptOutOfPowerThrottling(bool) {}

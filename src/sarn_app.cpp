@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "native/menu/menu.h"
 #include "native/menu/touch_controls.h"
+#include "native/process_renderer.h"
 #include "platform/defaults.h"
 #include "platform/system.h"
 #include "support/files.h"
@@ -72,4 +73,7 @@ void SarnApp::OnPostSetup() {
   }
 }
 
-void SarnApp::OnShutdown() { screenshots_.reset(); }
+void SarnApp::OnShutdown() {
+  sarn::native::StopRenderer();
+  screenshots_.reset();
+}

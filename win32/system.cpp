@@ -57,6 +57,8 @@ bool ReadOwnMemory(const void* source, std::span<uint8_t> target) {
           copied == target.size());
 }
 
+void KeepStandardError(const std::filesystem::path&) {}
+
 void OptOutOfPowerThrottling(bool opt_out) {
   PROCESS_POWER_THROTTLING_STATE state{.Version = PROCESS_POWER_THROTTLING_CURRENT_VERSION};
   if (opt_out) {

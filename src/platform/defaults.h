@@ -14,6 +14,7 @@ inline constexpr Host kHost = Host::SARN_HOST;
 struct Defaults {
   const char* sdk_build_tag;  // Ends the title of the SDK's window.
   bool menu_blocks_game_input;
+  bool offers_fetch_resolves;  // Whether SARN_NATIVE_FETCH_RESOLVE is looked at.
 
   const char* tool_extension;
   const char* tool_output;  // Where an outside tool's output is thrown away.
@@ -37,6 +38,7 @@ struct Defaults {
 inline constexpr Defaults kWindowsDefaults{
     .sdk_build_tag = "[quorlink-v0.10.0-RelWithDebInfo]",
     .menu_blocks_game_input = false,
+    .offers_fetch_resolves = false,
 
     .tool_extension = ".exe",
     .tool_output = "NUL",
@@ -59,6 +61,7 @@ inline constexpr Defaults kWindowsDefaults{
 inline constexpr Defaults kAndroidDefaults{
     .sdk_build_tag = "[quorlink-v0.10.0-Release]",
     .menu_blocks_game_input = true,
+    .offers_fetch_resolves = true,
 
     .tool_extension = "",
     .tool_output = "/dev/null",

@@ -18,6 +18,10 @@ std::optional<std::string> EnvironmentValue(const char* name);
 // Ends the process without running destructors or exit handlers. Flush the log first.
 [[noreturn]] void ExitAtOnce(int exit_code);
 
+// Android: standard error, which nobody could read there, goes unbuffered to a new file at `path`.
+// Windows leaves it alone. A failure is ignored.
+void KeepStandardError(const std::filesystem::path& path);
+
 // Copies from an address that may be unmapped or protected; true when every byte could be read.
 // Costs a system call.
 bool ReadOwnMemory(const void* source, std::span<uint8_t> target);

@@ -1,0 +1,185 @@
+#include "platform/window.h"
+
+#include <windows.h>
+#include <windowsx.h>
+
+#include <array>
+#include <future>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "platform/system.h"
+#include "platform/threads.h"
+
+namespace sarn::platform {
+namespace {
+
+constexpr wchar_t kClassName[] = L"SarnNative";
+constexpr RECT kClientArea = {0, 0, 1280, 720};
+constexpr UINT_PTR kHideTimer = 1;
+constexpr UINT kHideMilliseconds = 500;
+constexpr UINT_PTR kHotkeyTimer = 2;
+constexpr UINT kHotkeyMilliseconds = 50;
+
+constexpr std::pair<int, Hotkey> kHotkeys[] = {{VK_F8, Hotkey::kReplay},
+                                               {VK_F9, Hotkey::kDump},
+                                               {VK_F10, Hotkey::kScreenshot},
+                                               {VK_F11, Hotkey::kDiagMode}};
+
+constexpr std::pair<WPARAM, MenuKey> kMenuKeys[] = {
+    {VK_UP, MenuKey::kUp},          {VK_DOWN, MenuKey::kDown},     {VK_LEFT, MenuKey::kLeft},
+    {VK_RIGHT, MenuKey::kRight},    {VK_RETURN, MenuKey::kAccept}, {VK_SPACE, MenuKey::kActivate},
+    {VK_TAB, MenuKey::kNextWidget},
+};
+
+struct Created {
+  HWND window;
+  DWORD error;  // Of the window thread, where the creation failed.
+};
+
+thread_local WindowInput* t_input;
+
+bool IsOurs(HWND window) {
+  DWORD process = 0;
+  return window != nullptr && GetWindowThreadProcessId(window, &process) != 0 &&
+         process == GetCurrentProcessId();
+}
+
+BOOL CALLBACK HideSdlWindow(HWND window, LPARAM) {
+  wchar_t name[64];
+  if (IsOurs(window) && IsWindowVisible(window) && GetClassNameW(window, name, ARRAYSIZE(name)) &&
+      std::wstring_view(name).starts_with(L"SDL")) {
+    ShowWindowAsync(window, SW_HIDE);
+  }
+  return TRUE;
+}
+
+// Polled, so that the keys also work while the SDK's window has the focus.
+class HotkeyPoller {
+ public:
+  void Poll(WindowInput& input) {
+    const bool in_front = IsOurs(GetForegroundWindow());
+    for (size_t i = 0; i < was_down_.size(); ++i) {
+      const bool down = in_front && GetAsyncKeyState(kHotkeys[i].first) < 0;
+      if (!std::exchange(was_down_[i], down) && down) input.OnHotkey(kHotkeys[i].second);
+    }
+  }
+
+ private:
+  std::array<bool, std::size(kHotkeys)> was_down_{};
+};
+
+void OnKey(WindowInput& input, WPARAM key, bool down, bool repeated) {
+  if (key == VK_ESCAPE && down && !repeated) input.OnMenuToggle();
+  for (const auto& [virtual_key, menu_key] : kMenuKeys) {
+    if (key == virtual_key) input.OnMenuKey(menu_key, down);
+  }
+}
+
+LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  WindowInput& input = *t_input;
+  switch (message) {
+    case WM_CLOSE:
+      input.OnClose();
+      ExitAtOnce(0);
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      OnKey(input, wparam, message == WM_KEYDOWN, HIWORD(lparam) & KF_REPEAT);
+      break;
+    case WM_MOUSEMOVE:
+      input.OnMouseMove(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+      input.OnMouseButton(MouseButton::kLeft, message == WM_LBUTTONDOWN);
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      input.OnMouseButton(MouseButton::kRight, message == WM_RBUTTONDOWN);
+      break;
+    case WM_MOUSEWHEEL:
+      input.OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wparam) / float{WHEEL_DELTA});
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+Created CreateNativeWindow(const wchar_t* title) {
+  const WNDCLASSW window_class = {.lpfnWndProc = WndProc,
+                                  .hInstance = GetModuleHandleW(nullptr),
+                                  .hCursor = LoadCursorW(nullptr, IDC_ARROW),
+                                  .lpszClassName = kClassName};
+  RegisterClassW(&window_class);
+  RECT outer = kClientArea;
+  AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+  const HWND window =
+      CreateWindowExW(0, kClassName, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                      outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                      window_class.hInstance, nullptr);
+  return {window, GetLastError()};
+}
+
+void ServeWindow(HWND window, bool hide_sdk_windows) {
+  if (hide_sdk_windows) EnumWindows(HideSdlWindow, 0);
+  SetTimer(window, kHideTimer, kHideMilliseconds, nullptr);
+  SetTimer(window, kHotkeyTimer, kHotkeyMilliseconds, nullptr);
+  HotkeyPoller hotkeys;
+  for (MSG message; GetMessageW(&message, nullptr, 0, 0) > 0;) {
+    if (message.message != WM_TIMER || message.hwnd != window) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    } else if (message.wParam != kHideTimer) {
+      hotkeys.Poll(*t_input);
+    } else if (hide_sdk_windows) {
+      EnumWindows(HideSdlWindow, 0);
+    }
+  }
+}
+
+void NativeWindowThread(WindowOptions options, WindowInput* input, std::promise<Created> hand_off) {
+  SetCurrentThreadName("sarn window");
+  t_input = input;
+  const Created created = CreateNativeWindow(
+      options.replaces_sdk_window ? L"Sarn" : L"Sarn - native renderer (shadow)");
+  hand_off.set_value(created);
+  if (created.window == nullptr) return;
+  if (!options.hidden) {
+    ShowWindow(created.window, SW_SHOW);
+    SetForegroundWindow(created.window);
+  }
+  ServeWindow(created.window, options.hidden || options.replaces_sdk_window);
+}
+
+class Win32Window final : public Window {
+ public:
+  bool Open(const WindowOptions& options, WindowInput& input, std::stop_token,
+            std::string& error) override {
+    std::promise<Created> hand_off;
+    std::future<Created> answer = hand_off.get_future();
+    Created created = {nullptr, ERROR_NOT_ENOUGH_MEMORY};
+    try {
+      std::thread(NativeWindowThread, options, &input, std::move(hand_off)).detach();
+      created = answer.get();
+    } catch (const std::system_error&) {
+      // No thread, no window.
+    }
+    window_ = created.window;
+    if (window_ == nullptr) error = "CreateWindowEx failed: " + std::to_string(created.error);
+    return window_ != nullptr;
+  }
+
+  rhi::RenderWindow Surface() override { return {window_}; }
+  bool SurfaceComesAndGoes() const override { return false; }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> MakeWindow() { return std::make_unique<Win32Window>(); }
+
+}  // namespace sarn::platform
