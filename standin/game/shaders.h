@@ -28,15 +28,16 @@ inline constexpr Source kFlatPixel = {kPixel, "oC0 = iColor0;"};
 inline constexpr Source kTexturedPixel = {kPixel, "oC0 = tfetch2D(0, iTexCoord0.xy) * iColor0;"};
 
 // The island's vertex constants: c0-c3 view and projection, c4-c6 the object's place, c7 the eye
-// and the time, c8 the direction of the sun, c9-c11 the camera's forward, right and up vectors.
-// Its pixel shaders have c7 and c8 too. Slot 0 holds noise, 1 the map, 2 the reflection.
+// and the time, c8 the direction of the light, c9-c11 the camera's forward, right and up vectors.
+// Its pixel shaders have c7 too, and the direction of the sun in c8. Slot 0 holds noise, 1 the map
+// and 2 the reflection.
 
 // The colour's alpha is the share of sunlight that reaches the vertex; c12 is the object's glow.
 inline constexpr Source kSolidVertex = {kVertex, R"(
 float4 world = float4(dot(c4, iPosition0), dot(c5, iPosition0), dot(c6, iPosition0), 1.0);
 float3 normal = float3(dot(c4.xyz, iNormal0.xyz), dot(c5.xyz, iNormal0.xyz), dot(c6.xyz, iNormal0.xyz));
-float sun = saturate(dot(normalize(normal), normalize(c8.xyz + float3(0.0, 0.3, 0.0)))) * iColor0.w;
-float3 light = float3(1.35, 0.98, 0.62) * sun + float3(0.46, 0.47, 0.66) * (0.85 + 0.25 * normal.y);
+float sun = saturate(dot(normalize(normal), c8.xyz)) * iColor0.w;
+float3 light = float3(1.05, 0.74, 0.42) * sun + float3(0.46, 0.47, 0.66) * (0.85 + 0.25 * normal.y);
 oPos = float4(dot(c0, world), dot(c1, world), dot(c2, world), dot(c3, world));
 oColor0 = float4(iColor0.xyz * (light + c12.xyz), saturate((oPos.w - 30.0) * 0.0035));
 oTexCoord0 = float4((iPosition0.xz + iPosition0.yy * 0.6) * 0.22, world.y, 0.0);
@@ -69,8 +70,8 @@ sky = lerp(sky, float3(0.16, 0.24, 0.50), smoothstep(0.06, 0.46, ray.y));
 float2 above = ray.xz / (ray.y + 0.12) * 0.085 + float2(c7.w * 0.002, 0.3);
 float cloud = smoothstep(0.52, 0.78, tfetch2DLod(0, above, 0.0).x) * saturate(ray.y * 12.0);
 sky = lerp(sky, float3(1.0, 0.70, 0.60), cloud * 0.7);
-float halo = 1.0 / (1.0 + (1.0 - sun) * 90.0);
-sky += float3(0.55, 0.38, 0.12) * halo + float3(1.0, 0.9, 0.7) * smoothstep(0.9990, 0.9993, sun);
+float halo = 1.0 / (1.0 + (1.0 - sun) * 140.0);
+sky += float3(0.45, 0.30, 0.08) * halo + float3(0.6, 0.4, 0.3) * smoothstep(0.99945, 0.99965, sun);
 oC0 = float4(sky, 1.0);
 )"};
 
@@ -91,6 +92,9 @@ float3 water = lerp(float3(0.03, 0.15, 0.29), float3(0.12, 0.62, 0.62), saturate
 float grazing = saturate(1.0 + view.y / range + ripple.x * 0.25);
 grazing *= grazing;
 water = lerp(water, mirror, 0.1 + 0.85 * grazing * grazing);
+float3 miss = (view / range + float3(ripple.y * 0.1, ripple.x * 0.5, 0.0)) * float3(1.0, -0.3, 1.0) - c8.xyz * float3(1.0, 0.3, 1.0);
+float glitter = saturate(1.0 - dot(miss, miss) * 260.0);
+water += float3(0.9, 0.55, 0.18) * glitter * glitter;
 float foam = smoothstep(0.45, 0.48, ground + ripple.y * 0.06 + 0.012 * sin(c7.w * 1.5));
 oC0 = float4(lerp(water, float3(0.98, 0.90, 0.86), foam * 0.8), 1.0);
 )"};

@@ -102,7 +102,7 @@ bool NearBuilding(Vec3 at) {
 void AddTrees(MeshBuilder& mesh) {
   constexpr Vec3 kSpruce = {0.10f, 0.36f, 0.24f}, kFir = {0.28f, 0.52f, 0.20f};
   constexpr Vec3 kLarch = {0.88f, 0.52f, 0.16f};
-  for (uint32_t tree = 0; tree < 520; ++tree) {
+  for (uint32_t tree = 0; tree < 800; ++tree) {
     const Vec3 foot =
         Ground(Vec3{2 * Random(tree, 1) - 1, 0, 2 * Random(tree, 2) - 1} * kHalfExtent);
     if (foot.y < 0.8f || foot.y > 5.5f || NearBuilding(foot)) continue;
@@ -162,7 +162,7 @@ Mesh BuildCrystal(MeshBuilder& mesh) {
 Mesh BuildBeam(MeshBuilder& mesh) {
   constexpr uint32_t kSides = 8;
   for (uint32_t side = 0; side < 2 * kSides; ++side) {
-    mesh.Vertex({}, kUp, kLamp, 0.3f);
+    mesh.Vertex({}, kUp, kLamp, 0.16f);
     for (uint32_t edge = side; edge < side + 2; ++edge) {
       const float angle = kTurn * static_cast<float>(edge) / kSides;
       mesh.Vertex({1.8f * Sin(angle), 1.8f * Cos(angle), side < kSides ? 20.f : -20.f}, kUp, kLamp,

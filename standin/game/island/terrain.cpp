@@ -39,11 +39,9 @@ Vec3 GroundColor(float height, float flatness) {
 }
 
 float Sunlight(Vec3 at) {
-  // From higher than the sun is drawn, or the whole island would lie in shadow.
-  const Vec3 step = kToSun + kUp * 0.3f;
   float clearance = 1;
   for (float distance = 2; distance < 26; distance += 2) {
-    const Vec3 sample = at + step * distance;
+    const Vec3 sample = at + kToLight * distance;
     clearance = Clamp(sample.y - Ground(sample).y + 0.6f, 0, clearance);
   }
   return clearance;

@@ -6,7 +6,9 @@
 namespace game::island {
 
 inline constexpr float kHalfExtent = 32;  // Of the square that holds all the land.
-inline constexpr Vec3 kToSun = {0.6947f, 0.1300f, 0.7074f};
+inline constexpr Vec3 kToSun = {0.5713f, 0.0900f, 0.8158f};
+// Higher and further round than the sun is drawn, or the island would be a silhouette.
+inline constexpr Vec3 kToLight = {0.8800f, 0.4400f, -0.1789f};
 inline constexpr Vec3 kLighthouse = {17.5f, 0, -5};
 
 // The point of the ground above or below `at`.

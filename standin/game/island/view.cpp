@@ -69,10 +69,11 @@ void View::BeginPass(Surface color, Surface depth, const Camera& camera, float u
                        row(forward, -kNearPlane), row(forward)};
   d3d_.SetConstants(ConstantBank::kVertex, kViewConstants, view, 4);
 
-  const Vec4 world[] = {With(camera.eye, seconds), With(kToSun, 0), With(forward, 0),
+  const Vec4 world[] = {With(camera.eye, seconds), With(kToLight, 0), With(forward, 0),
                         With(right * kViewWidth, 0), With(above * kViewHeight, 0)};
   d3d_.SetConstants(ConstantBank::kVertex, kWorldConstants, world, 5);
-  d3d_.SetConstants(ConstantBank::kPixel, kWorldConstants, world, 2);
+  const Vec4 sky[] = {world[0], With(kToSun, 0)};
+  d3d_.SetConstants(ConstantBank::kPixel, kWorldConstants, sky, 2);
 }
 
 void View::DrawSolids(const Voyage& voyage) {

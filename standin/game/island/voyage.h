@@ -30,7 +30,7 @@ class Voyage {
 
  private:
   static constexpr float kLapSeconds = 120;
-  static constexpr float kRadius = 31;
+  static constexpr float kRadius = 32;
 
   static constexpr float BearingAt(float lap_share) { return kTurn * (0.79f - lap_share); }
 
