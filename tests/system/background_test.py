@@ -1,0 +1,109 @@
+"""Shaders and pipelines that the real host makes while the game runs."""
+
+import re
+import shutil
+import subprocess
+
+import scene_pictures
+from harness import WINDOWS, Host, game_image
+
+PENUMBRA = "ps_D258EBE32001470C"
+
+
+class PlainHost(Host):
+    """Shows the game's pixels as they are, on the phone's host too."""
+
+    def launcher_flags(self):
+        return super().launcher_flags() | dict(sarn_touch_controls=False, sarn_native_render_scale=1)
+
+
+def show(host, expected):
+    """Waits until the running host's window shows the picture."""
+    window = host.desktop.find_window("^Sarn$" if WINDOWS else "^sarn ")
+    host.wait_for(lambda: scene_pictures.matches(host.desktop.screenshot(window), expected),
+                  "the predicted picture")
+    return window
+
+
+def close(host, window):
+    host.desktop.xdotool("windowactivate", "--sync", window, "key", "alt+F4")
+    assert host.wait() == 0
+
+
+def wrap_glslang(folder, commands):
+    """An environment in which the HLSL compiler, on either host, first runs the commands."""
+    wrapper = folder / "slow" / "glslangValidator"
+    wrapper.parent.mkdir()
+    wrapper.write_text(f'#!/bin/sh\n{commands}\nexec {shutil.which(wrapper.name)} "$@"\n')
+    wrapper.chmod(0o755)
+    return {"PATH": f"{wrapper.parent}:/usr/bin:/bin"}
+
+
+def hold_until(file):
+    """Also ends with the compiler, so that a failing test leaves nothing behind."""
+    return f"while [ ! -e '{file}' ]; do kill -0 $PPID || exit 1; sleep 0.1; done"
+
+
+def test_cold_start_with_a_slow_tool_then_warm_start(tmp_path, desktop):
+    desktop.start_window_manager()
+    host = PlainHost(tmp_path / "mein Spïel ゲーム", desktop, "still")
+    dumped, saved = host.folder / "dumped", host.folder / "shader_cache"
+    host.start(wrap_glslang(tmp_path, hold_until(tmp_path / "go")), sarn_native_shader_dump=dumped)
+    host.wait_for_log("shaders not ready")
+    assert not list((host.folder / "spirv").glob("*.spv"))
+    (tmp_path / "go").touch()
+    close(host, show(host, scene_pictures.still()))
+
+    containers = {file.name: file.read_bytes() for file in dumped.iterdir()}
+    assert len(containers) >= 3
+    assert {file.name: file.read_bytes() for file in saved.glob("?s_*.bin")} == containers
+    for module in (host.folder / "spirv").glob("*.spv"):
+        subprocess.run(["spirv-val", "--target-env", "vulkan1.1", module], check=True)
+
+    warmup_file = (saved / "pipelines.bin").read_bytes()
+    host.start()
+    host.wait_for_log("warm-up done")
+    close(host, show(host, scene_pictures.still()))
+    assert re.search(r"warm-up: compiling (\d+) pipelines", host.log())
+    assert "new shaders" not in host.log() and "differs" not in host.log()
+    assert (saved / "pipelines.bin").read_bytes() == warmup_file
+
+
+def test_makes_and_uses_the_tiles_variant(tmp_path, desktop):
+    desktop.start_window_manager()
+    host = PlainHost(tmp_path, desktop, "penumbra").start()
+    close(host, show(host, scene_pictures.penumbra(variant=True)))
+    assert (tmp_path / "spirv" / f"{PENUMBRA}_tiles2.spv").exists()
+    host.start(sarn_native_tile_penumbra_all=False)
+    close(host, show(host, scene_pictures.penumbra(variant=False)))
+
+
+def test_a_hung_or_failing_tool_loses_only_its_shader(tmp_path, desktop):
+    desktop.start_window_manager()
+    host = PlainHost(tmp_path, desktop, "still")
+    expected = scene_pictures.still()
+    expected.paste(expected.getpixel((0, 0)), (0, 400, 760, 600))  # The textured squares.
+    for name, fault in (("hung", hold_until(tmp_path / "never")), ("failing", "exit 1")):
+        folder = tmp_path / name
+        folder.mkdir()
+        commands = f"""for file; do :; done
+            if grep -qF 'tfetch2D(0' "$file"; then {fault}; fi"""
+        host.start(wrap_glslang(folder, commands), sarn_native_spirv_dir=folder / "spirv")
+        window = show(host, expected)
+        if name == "failing":
+            host.wait_for_log("failed to compile (1 failures); its draws stay skipped")
+        close(host, window)
+
+
+def test_the_record_thread_draws_the_same_pixels(tmp_path, desktop):
+    desktop.start_window_manager()
+    host = PlainHost(tmp_path, desktop)
+    for scene in ("still", "query", "vertex_fetch"):
+        host.image.write_bytes(game_image(scene))
+        pictures = []
+        for deferred in (False, True):
+            host.start(sarn_native_record_thread=deferred)
+            window = show(host, getattr(scene_pictures, scene)())
+            pictures.append(desktop.screenshot(window))
+            close(host, window)
+        assert pictures[0].tobytes() == pictures[1].tobytes(), scene
