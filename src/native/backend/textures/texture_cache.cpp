@@ -186,8 +186,7 @@ std::vector<TextureCache::Entries::iterator> TextureCache::OldestFirst(uint64_t 
   for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
     if (frame_number - entry->second.last_use >= idle_frames) idle.push_back(entry);
   }
-  std::ranges::stable_sort(idle, {},
-                           [](Entries::iterator entry) { return entry->second.last_use; });
+  std::ranges::sort(idle, {}, [](Entries::iterator entry) { return entry->second.last_use; });
   return idle;
 }
 
