@@ -8,9 +8,10 @@ import sys
 import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
-sys.path += [str(ROOT / "standin/discs"), str(ROOT / "standin/game")]
+sys.path += [str(ROOT / "standin/discs"), str(ROOT / "standin/game"), str(ROOT / "standin/phones")]
 from game_discs import GameDiscs, write_folder  # noqa: E402
 from image import game_image  # noqa: E402
+from placeholders import write_placeholders  # noqa: E402
 
 BUILD = ROOT / "build"
 WINDOWS = BUILD / "windows/bin"
@@ -57,6 +58,18 @@ def add_game_kit(release, discs):
     (kit / "expected.txt").write_text(discs.release_list(reference_code(discs)))
 
 
+def add_phone_kits(release):
+    arm64 = BUILD / "arm64"
+    for name in "libsarn_fast.so", "libquorruntime.so":
+        copy(arm64 / "bin" / name, release / "android/link" / name)
+    for phone, names in (("android", ["sarn_game.exports"]),
+                         ("ios", ["ios/sarn_game.exports", "ios/sarn_game.undefs"])):
+        for name in *names, "sarn_hooks.h":
+            copy(arm64 / "bindings" / name, release / phone / "interface" / pathlib.Path(name).name)
+        shutil.copytree(ROOT / "standin/sdk/include/quor/ppc", release / phone / "include/quor/ppc")
+    write_placeholders(release)
+
+
 def reference_code(discs):
     """What the code generator makes of the discs' executables, as {path: bytes}."""
     with tempfile.TemporaryDirectory() as work:
@@ -78,6 +91,7 @@ def main():
     add_programs(unfinished)
     add_tools(unfinished)
     add_game_kit(unfinished, discs)
+    add_phone_kits(unfinished)
     shutil.rmtree(release, ignore_errors=True)
     unfinished.rename(release)
 

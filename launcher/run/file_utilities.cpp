@@ -62,6 +62,18 @@ std::error_code CopyOver(const fs::path& from, const fs::path& to) {
   return failure;
 }
 
+std::error_code CopyFolder(const fs::path& from, const fs::path& to) {
+  std::error_code failure;
+  fs::create_directories(to, failure);
+  if (failure) return failure;
+  for (fs::directory_iterator item(from, failure), end; !failure && item != end;
+       item.increment(failure)) {
+    const auto copy = item->is_directory(failure) ? CopyFolder : CopyOver;
+    if ((failure = copy(item->path(), to / item->path().filename()))) break;
+  }
+  return failure;
+}
+
 fs::path WithSuffix(fs::path path, const char* suffix) { return path += suffix; }
 
 }  // namespace loader

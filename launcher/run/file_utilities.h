@@ -26,6 +26,10 @@ void RemoveAll(const std::filesystem::path& path);
 [[nodiscard]] std::error_code CopyOver(const std::filesystem::path& from,
                                        const std::filesystem::path& to);
 
+// CopyOver for every file below a folder.
+[[nodiscard]] std::error_code CopyFolder(const std::filesystem::path& from,
+                                         const std::filesystem::path& to);
+
 // "a/b.so" and ".new" give "a/b.so.new".
 std::filesystem::path WithSuffix(std::filesystem::path path, const char* suffix);
 

@@ -34,5 +34,6 @@ inline constexpr ProgressRange kCopyProgress = {0.0, 0.55};
 inline constexpr ProgressRange kCodegenProgress = {0.55, 0.70};
 inline constexpr ProgressRange kCheckProgress = {0.70, 0.72};
 inline constexpr ProgressRange kCompileProgress = {0.72, 0.97};
+inline constexpr ProgressRange kShaderProgress = {0.97, 1.0};
 
 }  // namespace loader

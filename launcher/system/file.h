@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,5 +35,9 @@ class OutputFile {
 
 // The most that one ReadSome or WriteSome may be given.
 inline constexpr size_t kMaxTransferBytes = size_t{64} << 20;
+
+// A name in the system's narrow file-name encoding, on Windows the ANSI code page. Empty when that
+// lacks one of its characters.
+std::optional<std::string> NarrowName(const std::filesystem::path::string_type& name);
 
 }  // namespace loader

@@ -56,4 +56,6 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::filesystem::path& path
   return std::make_unique<PosixFile>(descriptor);
 }
 
+std::optional<std::string> NarrowName(const std::string& name) { return name; }
+
 }  // namespace loader

@@ -75,4 +75,14 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::filesystem::path& path
   return std::make_unique<WindowsOutputFile>(FileHandle(created));
 }
 
+std::optional<std::string> NarrowName(const std::wstring& name) {
+  if (GetACP() == CP_UTF8) return sarn::ToUtf8(name);
+  std::string narrow(2 * name.size(), '\0');
+  BOOL lossy = FALSE;
+  narrow.resize(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), name.size(),
+                                    narrow.data(), narrow.size(), nullptr, &lossy));
+  if (lossy || narrow.empty()) return std::nullopt;
+  return narrow;
+}
+
 }  // namespace loader

@@ -5,6 +5,7 @@
 
 #include "launcher/install/installer.h"
 #include "launcher/install/launcher_folder.h"
+#include "launcher/phone/phone_build.h"
 #include "launcher/ui/file_ui.h"
 #include "launcher/ui/launcher_ini.h"
 
@@ -39,8 +40,8 @@ bool LoadPicks(const std::filesystem::path& root, Picks& picks, std::string& err
 bool RunJob(const Job& job, const std::filesystem::path& root, const Machine& machine,
             InstallUi& ui, std::string& error) {
   if (job.kind == JobKind::kInstall) return RunInstall(root, job.picks, machine, ui, error);
-  error = "This launcher cannot make phone builds.";
-  return false;
+  const auto build = job.kind == JobKind::kAndroidBuild ? RunAndroidBuild : RunIphoneBuild;
+  return build(Folders::At(root), machine, ui, error);
 }
 
 std::optional<JobKind> UnattendedJobOf(std::string_view command_line) {

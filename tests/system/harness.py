@@ -125,9 +125,9 @@ class Desktop:
                                "BGRX" if pixel_bits == 32 else "BGR", stride)
 
 
-def program_path(path):
+def program_path(path, preset=PRESET):
     """The name under which the preset's programs reach a file."""
-    return windows_path(path) if WINDOWS else str(path)
+    return windows_path(path) if preset == "windows" else str(path)
 
 
 class Host:
@@ -139,10 +139,9 @@ class Host:
     The keywords after the scene are its parameters. A host may be started again once it has ended.
     """
 
-    PROGRAM = "sarn_fast.exe" if WINDOWS else "sarn_app"
-    LIBRARIES = ["*.dll"] if WINDOWS else ["*.so", "*.so.0"]
-
-    def __init__(self, folder, desktop, scene="default", **parameters):
+    def __init__(self, folder, desktop, scene="default", preset=PRESET, **parameters):
+        self.preset = preset
+        self.program = "sarn_fast.exe" if preset == "windows" else "sarn_app"
         self.folder = pathlib.Path(folder)
         self.logs = self.folder / "logs"
         self.image = self.folder / "game" / "default.xex"
@@ -151,10 +150,11 @@ class Host:
         self.logs.mkdir(parents=True, exist_ok=True)
         self.image.parent.mkdir(exist_ok=True)
         self.image.write_bytes(game_image(scene, **parameters))
-        for pattern in [self.PROGRAM, *self.LIBRARIES]:
-            for file in BIN.glob(pattern):
+        programs = ROOT / "build" / preset / "bin"
+        for pattern in [self.program, "*.dll", "*.so", "*.so.0"]:
+            for file in programs.glob(pattern):
                 os.link(file.resolve(), self.folder / file.name)
-        (self.folder / "tools").symlink_to(BIN / "tools")
+        (self.folder / "tools").symlink_to(programs / "tools")
 
     def launcher_flags(self):
         return dict(
@@ -172,7 +172,7 @@ class Host:
         """
         def text(value):
             if isinstance(value, pathlib.Path):
-                return program_path(value)
+                return program_path(value, self.preset)
             return str(value).lower() if isinstance(value, bool) else str(value)
 
         arguments = [f"--{name}={text(value)}"
@@ -180,7 +180,7 @@ class Host:
         (self.logs / "sarn.log").unlink(missing_ok=True)
         with open(self.folder / "output.txt", "wb") as output:
             self.process = self.desktop.start(
-                [*prefix, *EMULATORS.get(PRESET, []), self.folder / self.PROGRAM, *arguments],
+                [*prefix, *EMULATORS.get(self.preset, []), self.folder / self.program, *arguments],
                 env={name: text(value) for name, value in (env or {}).items()},
                 cwd=self.folder, stdout=output, stderr=subprocess.STDOUT)
         return self

@@ -1,11 +1,10 @@
 #include "native/backend/pipelines/shader_translation.h"
 
-#include <string_view>
-
 #include "base/log.h"
 #include "native/backend/pipelines/spirv_folder.h"
 #include "native/backend/pipelines/tool_runner.h"
 #include "support/files.h"
+#include "support/shader_tools.h"
 #include "support/text.h"
 
 namespace sarn::native {
@@ -13,19 +12,6 @@ namespace {
 
 constexpr char kContainerExtension[] = ".bin";
 constexpr char kHlslExtension[] = ".hlsl";
-constexpr std::string_view kIndirectFetch = "= vfetchIndirect(";
-
-struct Replacement {
-  std::string_view description;
-  std::string_view line;
-  std::string_view by;
-};
-
-constexpr Replacement kTilesVariant[] = {
-    {"line", "r0.y = select(r0.y > 0.0, c255.x, c255.y);", "r0.y = c255.x;"},
-    {"second line", "oC0.z = select(r0.w > 0.0, r1.x, c255.z);",
-     "oC0.z = select(r0.w > 0.0, max(r1.x, 0.0625), c255.z);"},
-};
 
 std::filesystem::path Absolute(const std::filesystem::path& path) {
   std::error_code error;
@@ -76,12 +62,13 @@ bool ShaderTranslation::Compile(const std::filesystem::path& tools_dir,
       !(WriteVariantHlsl(*hlsl) && CompileHlsl(tools_dir, name_ + kTilesSuffix, false, stop))) {
     return false;
   }
-  const bool indirect = stage_ == ShaderStage::kVertex && hlsl->find(kIndirectFetch) != hlsl->npos;
+  const bool indirect =
+      stage_ == ShaderStage::kVertex && hlsl->find(shader_tools::kIndirectFetch) != hlsl->npos;
   return CompileHlsl(tools_dir, name_, indirect, stop);
 }
 
 bool ShaderTranslation::WriteVariantHlsl(std::string hlsl) const {
-  for (const auto& [description, line, by] : kTilesVariant) {
+  for (const auto& [description, line, by] : shader_tools::kTilesVariant) {
     const size_t at = hlsl.find(line);
     if (at == hlsl.npos || hlsl.find(line, at + 1) != hlsl.npos) {
       SARN_LOG_WARN("[native] shader variant {}{}: the {} to replace was not found exactly once",
@@ -95,15 +82,10 @@ bool ShaderTranslation::WriteVariantHlsl(std::string hlsl) const {
 
 bool ShaderTranslation::CompileHlsl(const std::filesystem::path& tools_dir, const std::string& name,
                                     bool indirect, std::stop_token stop) const {
-  const bool vertex = stage_ == ShaderStage::kVertex;
   const std::filesystem::path temporary = spirv_dir_ / (name + kSpirvExtension + ".tmp");
-  std::vector<std::string> arguments = {Tool(tools_dir, "dxc"), "-T", vertex ? "vs_6_0" : "ps_6_0"};
-  arguments.insert(arguments.end(),
-                   {"-HV", "2021", "-all-resources-bound", "-spirv", "-fvk-use-dx-layout",
-                    "-Wno-ignored-attributes", "-Qstrip_debug"});
-  if (vertex) arguments.emplace_back("-fvk-invert-y");
-  arguments.insert(arguments.end(), {"-Fo", PathToUtf8(temporary),
-                                     PathToUtf8(cache_dir_ / (name + kHlslExtension))});
+  std::vector<std::string> arguments = shader_tools::CompilerArguments(
+      stage_ == ShaderStage::kPixel, cache_dir_ / (name + kHlslExtension), temporary);
+  arguments.insert(arguments.begin(), Tool(tools_dir, "dxc"));
   if (!RunTool(std::move(arguments), stop)) return false;
   if (indirect && !WriteFileText(spirv_dir_ / (name + kIndirectExtension), "")) return false;
   return !MoveIntoPlace(temporary, spirv_dir_ / (name + kSpirvExtension));

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "launcher/run/run.h"
+#include "launcher/shaders/shader_translator.h"
+
+namespace loader {
+
+// Translates every shader that the game has saved and that `output` still lacks, JobCount() at a
+// time. One failure in fifty shaders is tolerated. After a cancel, those under way are finished.
+bool TranslateShaders(Run& run, const std::filesystem::path& output, Phone phone);
+
+}  // namespace loader

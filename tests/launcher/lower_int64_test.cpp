@@ -1,0 +1,196 @@
+#include "launcher/shaders/lower_int64.h"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <spirv-tools/libspirv.hpp>
+
+#include "tests/support/gpu.h"
+
+namespace sarn::adreno {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using Words = std::vector<uint32_t>;
+
+const spvtools::SpirvTools& Tools() {
+  static spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_1);
+  tools.SetMessageConsumer([](auto, auto, auto, const char* text) { ADD_FAILURE() << text; });
+  return tools;
+}
+
+Words Assemble(const std::string& text) {
+  Words words;
+  Tools().Assemble(text, &words);
+  return words;
+}
+
+// Each computes %r, or the truth %t, from the 64-bit %a and %b, whose low word is also %w.
+constexpr const char* kOperations[] = {
+    "%r{0} = OpIAdd %u64 %a %b",
+    "%r{0} = OpISub %u64 %a %b",
+    "%r{0} = OpIMul %u64 %a %b",
+    "%s{0} = OpSConvert %i64 %w \n %r{0} = OpBitcast %u64 %s{0}",
+    "%r{0} = OpUConvert %u64 %w",
+    "%t{0} = OpIEqual %bool %a %b \n %r{0} = OpSelect %u64 %t{0} %big %a",
+    "%t{0} = OpINotEqual %bool %a %b \n %r{0} = OpSelect %u64 %t{0} %big %a",
+    "%s{0} = OpIAdd %i64 %a %minus \n %r{0} = OpBitwiseXor %u64 %s{0} %b",
+    "%v{0} = OpCompositeConstruct %v2 %w %w \n %r{0} = OpBitcast %u64 %v{0}",
+};
+constexpr uint64_t kBig = 0x123456789ABCDEF0;
+
+std::vector<uint64_t> Expected(uint64_t a, uint64_t b) {
+  const auto w = static_cast<uint32_t>(b);
+  return {a,
+          b,
+          a + b,
+          a - b,
+          a * b,
+          static_cast<uint64_t>(static_cast<int32_t>(w)),
+          w,
+          a == b ? kBig : a,
+          a != b ? kBig : a,
+          (a - 5) ^ b,
+          w * 0x100000001u};
+}
+
+// Reads a and b at the pushed address and stores the results behind them.
+std::string ComputeShader(const std::vector<std::string>& integer_types) {
+  std::string body;
+  for (size_t i = 0; i < std::size(kOperations); ++i) {
+    body += fmt::format(fmt::runtime(kOperations[i]), i) + fmt::format(R"(
+        %at{1} = OpIAdd %u64 %at{0} %eight
+        %p{1} = OpBitcast %pointer %at{1}
+        OpStore %p{1} %r{2} Aligned 8
+    )",
+                                                                       i + 1, i + 2, i);
+  }
+  return fmt::format(R"(
+    OpCapability Shader
+    OpCapability Int64
+    OpCapability PhysicalStorageBufferAddresses
+    OpExtension "SPV_KHR_physical_storage_buffer"
+    OpMemoryModel PhysicalStorageBuffer64 GLSL450
+    OpEntryPoint GLCompute %main "main"
+    OpExecutionMode %main LocalSize 1 1 1
+    OpName %main "%99999999999999999999"
+    OpDecorate %Push Block
+    OpMemberDecorate %Push 0 Offset 0
+    {}
+    %void = OpTypeVoid
+    %entry = OpTypeFunction %void
+    %bool = OpTypeBool
+    %Push = OpTypeStruct %u64
+    %push_pointer = OpTypePointer PushConstant %Push
+    %field_pointer = OpTypePointer PushConstant %u64
+    %pointer = OpTypePointer PhysicalStorageBuffer %u64
+    %push = OpVariable %push_pointer PushConstant
+    %zero = OpConstant %u32 0
+    %big = OpConstant %u64 {}
+    %minus = OpConstant %i64 -5
+    %main = OpFunction %void None %entry
+    %block = OpLabel
+    %field = OpAccessChain %field_pointer %push %zero
+    %at0 = OpLoad %u64 %field
+    %at1 = OpIAdd %u64 %at0 %eight
+    %p0 = OpBitcast %pointer %at0
+    %p1 = OpBitcast %pointer %at1
+    %a = OpLoad %u64 %p0 Aligned 8
+    %b = OpLoad %u64 %p1 Aligned 8
+    %w = OpUConvert %u32 %b
+    {}
+    OpReturn
+    OpFunctionEnd)",
+                     fmt::join(integer_types, "\n"), kBig, body);
+}
+
+void ExpectRightResults(test::Gpu& gpu, const Words& words) {
+  using namespace rhi;
+  RenderDevice& device = gpu.device();
+  const RenderPushConstantRange push = {.size = 8, .stageFlags = RenderShaderStageFlags::COMPUTE};
+  const auto layout = device.createPipelineLayout({&push, 1});
+  const auto shader =
+      device.createShader(words.data(), 4 * words.size(), "main", RenderShaderFormat::SPIRV);
+  const auto pipeline = device.createComputePipeline({layout.get(), shader.get()});
+  const auto buffer =
+      device.createBuffer({256, RenderHeapType::READBACK,
+                           RenderBufferFlags::STORAGE | RenderBufferFlags::DEVICE_ADDRESS});
+  auto* values = static_cast<uint64_t*>(buffer->map());
+  const std::pair<uint64_t, uint64_t> kInputs[] = {
+      {0x1FFFFFFFF, 1}, {0x700000002, 0x380000005}, {0x100000007, 0x200000007}, {~0ull, ~0ull}};
+  for (const auto& [a, b] : kInputs) {
+    values[0] = a;
+    values[1] = b;
+    gpu.Run([&](RenderCommandList& list) {
+      const uint64_t address = buffer->getDeviceAddress();
+      list.setPipeline(pipeline.get());
+      list.setComputePipelineLayout(layout.get());
+      list.setComputePushConstants(0, &address);
+      list.dispatch(1, 1, 1);
+    });
+    EXPECT_EQ(std::vector(values, values + 2 + std::size(kOperations)), Expected(a, b));
+  }
+}
+
+TEST(LowerInt64, ComputesWhatTheOriginalDoesInEveryOrderOfTypes) {
+  test::Gpu gpu;
+  // Each type is used at once, so that a declaration which comes too late shows.
+  const std::string i64 = "%i64 = OpTypeInt 64 1 \n %unused = OpConstant %i64 1";
+  const std::string u32 = "%u32 = OpTypeInt 32 0";
+  const std::string u64 = "%u64 = OpTypeInt 64 0 \n %eight = OpConstant %u64 8";
+  const std::string v2 = "%v2 = OpTypeVector %u32 2 \n %null = OpConstantNull %v2";
+  std::vector types = {i64, u32, u64, v2};
+  ExpectRightResults(gpu, Assemble(ComputeShader(types)));
+  int orders = 0;
+  do {
+    if (std::ranges::find(types, v2) < std::ranges::find(types, u32)) continue;
+    SCOPED_TRACE(testing::PrintToString(types));
+    Words words = Assemble(ComputeShader(types));
+    std::string error, text;
+    ASSERT_TRUE(LowerInt64(words, &error)) << error;
+    ASSERT_TRUE(Tools().Validate(words));
+    Tools().Disassemble(words, &text);
+    EXPECT_THAT(text, testing::AllOf(Not(HasSubstr("Int64")), Not(HasSubstr("OpTypeInt 64"))));
+    ExpectRightResults(gpu, words);
+    ++orders;
+  } while (std::ranges::next_permutation(types).found);
+  EXPECT_EQ(orders, 12);
+}
+
+TEST(LowerInt64, DeclaresTheWordTypeWhenTheModuleHasNone) {
+  std::string lowered;
+  ASSERT_TRUE(
+      LowerInt64Text("%1 = OpTypeInt 64 1\n%2 = OpConstant %1 -1\n%3 = OpFunction %4 None %5\n",
+                     lowered, nullptr));
+  EXPECT_EQ(lowered,
+            "%6 = OpTypeInt 32 0\n%1 = OpTypeVector %6 2\n%7 = OpConstant %6 4294967295\n"
+            "%2 = OpConstantComposite %1 %7 %7\n%3 = OpFunction %4 None %5\n");
+}
+
+TEST(LowerInt64, LeavesTheWordsAloneUnlessItSucceeds) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"%1 = OpTypeInt 32 0", ""},
+      {"%1 = OpTypeInt 64 0", "no function"},
+      {"%1 = OpTypeInt 64 0 %2 = OpTypeVector %1 2", "unhandled 64-bit op: OpTypeVector %1 2"},
+      {"%1 = OpTypeInt 64 0 %2 = OpConstant %1 1 %3 = OpShiftLeftLogical %1 %2 %2",
+       "unhandled 64-bit op: OpShiftLeftLogical %1 %2 %2"},
+      {"%1 = OpTypeInt 64 0 %2 = OpTypeBool %3 = OpUndef %1 %4 = OpULessThan %2 %3 %3",
+       "unhandled 64-bit op: OpULessThan %2 %3 %3"},
+  };
+  for (const auto& [text, message] : kCases) {
+    Words words = Assemble(text);
+    std::string error;
+    EXPECT_EQ(LowerInt64(words, &error), *message == '\0');
+    EXPECT_EQ(error, message);
+    EXPECT_EQ(words, Assemble(text));
+  }
+  Words garbage(8, 7);
+  std::string error;
+  EXPECT_FALSE(LowerInt64(garbage, &error));
+  EXPECT_THAT(error, testing::StartsWith("disassemble: "));
+}
+
+}  // namespace
+}  // namespace sarn::adreno

@@ -1,0 +1,182 @@
+#include "launcher/phone/phone_build.h"
+
+#include <fmt/core.h>
+
+#include "launcher/install/installer.h"
+#include "launcher/phone/zip_writer.h"
+#include "support/files.h"
+#include "tests/launcher/release_rig.h"
+
+namespace loader {
+namespace {
+
+namespace fs = std::filesystem;
+using sarn::FileExists;
+using sarn::WriteFileText;
+using testing::Contains;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+// A saved shader is its own HLSL here. Its module is an empty one, and for the iPhone, where
+// nothing reads it, the HLSL that reached the compiler.
+class PhoneBuild : public ReleaseRig {
+ protected:
+  PhoneBuild() {
+    for (const char* name :
+         {"android/link/libsarn_fast.so", "android/link/libquorruntime.so", "android/SARN.apk",
+          "android/interface/sarn_game.exports", "android/include/simde/x86/sse4.1.h",
+          "ios/SARN.app/sarn", "ios/SARN.app/libquorruntime.dylib", "ios/SARN.app/Info.plist",
+          "ios/SARN.app/libquorgpu-xenos.dylib", "ios/SARN.app/libMoltenVK.dylib",
+          "ios/libSystem_ios.tbd", "ios/interface/sarn_game.undefs",
+          "ios/include/simde/x86/sse4.1.h"}) {
+      WriteFileText(root_ / name, "");
+    }
+    WriteFileText(folders_.Tools() / "shader_common.h", "(1ull << semanticIndex)");
+    SetTool(folders_.Tools() / "XenosRecomp.exe", R"(cp "$1" "$2")");
+    SetTool(folders_.Tools() / "dxc.exe", R"(
+      shift $(($# - 2))
+      case $PWD in
+        *ios) cp "$2" "$1" ;;
+        *) printf '\3\2\43\7\0\0\1\0\0\0\0\0\1\0\0\0\0\0\0\0' >"$1" ;;
+      esac
+      ! grep -q broken "$2")");
+    EXPECT_TRUE(RunInstall(root_, picks_, machine_, ui_, error_)) << error_;
+  }
+
+  void Save(const std::string& name, const std::string& hlsl = "") {
+    WriteFileText(folders_.Data() / "shader_cache" / (name + ".bin"), hlsl);
+  }
+
+  // The build's error; empty when it succeeded.
+  std::string Build(decltype(RunAndroidBuild)* build) {
+    ui_.lines.clear();
+    std::string error;
+    const bool built = build(folders_, machine_, ui_, error);
+    EXPECT_EQ(built, error.empty());
+    return error;
+  }
+
+  const fs::path pack_ = root_ / "android/pack";
+  const fs::path app_ = root_ / "iphone/Payload/SARN.app";
+};
+
+TEST_F(PhoneBuild, SaysWhatItLacks) {
+  EXPECT_THAT(Build(RunAndroidBuild), StartsWith("No shaders yet: "));
+  EXPECT_FALSE(FileExists(pack_ / "pack.txt"));
+  WriteFileText(folders_.Tools() / "shader_common.h", "text");
+  EXPECT_THAT(Build(RunAndroidBuild), StartsWith("Unexpected shader_common.h (no 1ull shift) in "));
+  WriteFileText(folders_.Tools() / "shader_common.h", "vk::RawBufferLoad<float2>(elsewhere)");
+  EXPECT_THAT(Build(RunIphoneBuild), StartsWith("Unexpected shader_common.h in "));
+  fs::remove(root_ / "android/include/simde/x86/sse4.1.h");
+  EXPECT_EQ(
+      Build(RunAndroidBuild),
+      R"(This download has no Android files (android\include\simde\x86\sse4.1.h is missing).)");
+  fs::remove(folders_.InstallMarker());
+  EXPECT_EQ(Build(RunIphoneBuild),
+            "Set up the game on this computer first (Install), then build for iPhone.");
+}
+
+TEST_F(PhoneBuild, ToleratesOneFailedShaderInFifty) {
+  for (int i = 0; i < 48; ++i) Save(fmt::format("vs_{}", i));
+  Save("ps_bad", "broken");
+  Save("VS_ignored");
+  EXPECT_THAT(Build(RunAndroidBuild), StartsWith("1 shaders could not be translated (see "));
+  EXPECT_TRUE(FileExists(folders_.Build() / "spirv_android/ps_bad.log"));
+  Save("vs_48");
+  EXPECT_EQ(Build(RunAndroidBuild), "");
+  Save("vs_49");
+  EXPECT_EQ(Build(RunAndroidBuild), "");
+  EXPECT_THAT(ui_.lines, Contains(StartsWith("Shaders: 51, 1 newly translated, 1 failed")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(pack_ / "spirv"), {}), 50);
+}
+
+TEST_F(PhoneBuild, AndroidLibraryIsRebuiltOnlyForANewHost) {
+  Save("vs_A");
+  ASSERT_EQ(Build(RunAndroidBuild), "");
+  EXPECT_EQ(Content(pack_ / "pack.txt"),
+            "sarn-recomp android pack 1\r\n"
+            "shell e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\r\n");
+  const size_t links = Calls("lld-link.exe").size();
+  ASSERT_EQ(Build(RunAndroidBuild), "");
+  EXPECT_EQ(Calls("lld-link.exe").size(), links);
+  WriteFileText(root_ / "android/link/libsarn_fast.so", "newer");
+  ASSERT_EQ(Build(RunAndroidBuild), "");
+  EXPECT_EQ(Calls("lld-link.exe").size(), links + 1);
+}
+
+TEST_F(PhoneBuild, AFailedIphoneLinkIsDoneAgain) {
+  Save("vs_A");
+  SetTool(folders_.Linker(),
+          R"(echo half >"$root/iphone/Payload/SARN.app/sarn_game.dylib"; exit 1)");
+  EXPECT_THAT(Build(RunIphoneBuild), StartsWith("Linking failed:"));
+  SetTool(folders_.Linker(), R"(echo whole >"$root/iphone/Payload/SARN.app/sarn_game.dylib")");
+  EXPECT_EQ(Build(RunIphoneBuild), "");
+  EXPECT_EQ(Content(app_ / "sarn_game.dylib"), "whole\n");
+}
+
+TEST_F(PhoneBuild, AdaptsEachShaderAsItsNameAndTextAsk) {
+  const std::string load = "vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 4)";
+  const std::string first = "r0.y = select(r0.y > 0.0, c255.x, c255.y);";
+  Save("vs_5338696E6825DEA1", load);
+  Save("vs_A", load + " = vfetchIndirect(");
+  Save("ps_D258EBE32001470C", first + first + "oC0.z = select(r0.w > 0.0, r1.x, c255.z);");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  EXPECT_EQ(Content(app_ / "spirv/vs_5338696E6825DEA1.spv"), load);
+  EXPECT_EQ(Content(app_ / "spirv/vs_A.spv"), "(g_SC.u[0][1]) = vfetchIndirect(");
+  EXPECT_TRUE(FileExists(app_ / "spirv/vs_A.indirect"));
+  EXPECT_FALSE(FileExists(app_ / "spirv/vs_5338696E6825DEA1.indirect"));
+
+  fs::remove(app_ / "spirv/ps_D258EBE32001470C_tiles2.spv");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  EXPECT_EQ(Content(app_ / "spirv/ps_D258EBE32001470C_tiles2.spv"),
+            "r0.y = c255.x;" + first + "oC0.z = select(r0.w > 0.0, max(r1.x, 0.0625), c255.z);");
+}
+
+TEST_F(PhoneBuild, AFailedWriteIsAFailure) {
+  Save("vs_A");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  fs::remove(app_ / "args.txt");
+  fs::create_symlink("/dev/full", app_ / "args.txt");
+  EXPECT_EQ(Build(RunIphoneBuild), "Could not write " + (app_ / "args.txt").string());
+
+  Save("vs_B", "= vfetchIndirect(");
+  fs::create_directory(app_ / "spirv/vs_B.indirect");
+  EXPECT_THAT(Build(RunIphoneBuild), StartsWith("1 shaders could not be translated"));
+  EXPECT_FALSE(FileExists(app_ / "spirv/vs_B.spv"));
+}
+
+TEST_F(PhoneBuild, CancelStopsTheShadersWithoutASummary) {
+  Save("vs_A");
+  ui_.cancel_when = [this] { return FileExists(pack_ / "spirv/vs_A.spv"); };
+  SetTool(folders_.Tools() / "XenosRecomp.exe", R"(cp "$1" "$2"; sleep 0.1)");
+  for (int i = 0; i < 1000; ++i) Save(fmt::format("vs_B{}", i));
+  EXPECT_EQ(Build(RunAndroidBuild), "Cancelled.");
+  EXPECT_THAT(ui_.lines, testing::Not(Contains(HasSubstr("newly translated"))));
+}
+
+TEST(ZipFolder, RefusesWhatItCannotStoreAndKeepsTheOldArchive) {
+  const sarn::test::TempFolder temp;
+  const fs::path tree = temp / "tree", archive = temp / "out.zip";
+  EXPECT_FALSE(ZipFolder(tree, "", archive, false));
+  EXPECT_FALSE(FileExists(temp / "out.zip.part"));
+
+  WriteFileText(tree / "._litter", "x");
+  WriteFileText(tree / ".DS_Store", "x");
+  ASSERT_TRUE(ZipFolder(tree, "", archive, false));
+  const std::string empty_archive = "PK\5\6" + std::string(18, '\0');
+  EXPECT_EQ(Content(archive), empty_archive);
+
+  // A file that delivers fewer bytes than its size says.
+  fs::create_symlink("/sys/devices/system/cpu/online", tree / "short");
+  EXPECT_FALSE(ZipFolder(tree, "", archive, false));
+  fs::remove(tree / "short");
+
+  // Fits its own size field, but would push the central directory beyond 4 GiB.
+  WriteFileText(tree / "huge", "");
+  fs::resize_file(tree / "huge", 0xFFFFFFF0);
+  EXPECT_FALSE(ZipFolder(tree, "", archive, false));
+  EXPECT_EQ(Content(archive), empty_archive);
+}
+
+}  // namespace
+}  // namespace loader
