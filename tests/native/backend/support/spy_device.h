@@ -24,6 +24,8 @@ class SpyDevice : public rhi::RenderDevice {
   std::atomic<bool> refuse_pipelines = false;
   // Runs on the creating thread before each graphics pipeline.
   std::function<void(const rhi::RenderGraphicsPipelineDesc&)> before_pipeline;
+  // May change what is made.
+  std::function<void(rhi::RenderTextureDesc&)> before_texture;
 
   template <typename Object>
   using Made = std::unique_ptr<Object>;
@@ -34,7 +36,9 @@ class SpyDevice : public rhi::RenderDevice {
   }
   Made<rhi::RenderTexture> createTexture(const rhi::RenderTextureDesc& desc) override {
     ++textures_made;
-    return device_.createTexture(refuse_textures ? rhi::RenderTextureDesc{.width = 0} : desc);
+    rhi::RenderTextureDesc made = refuse_textures ? rhi::RenderTextureDesc{.width = 0} : desc;
+    if (before_texture) before_texture(made);
+    return device_.createTexture(made);
   }
   Made<rhi::RenderPipeline> createGraphicsPipeline(
       const rhi::RenderGraphicsPipelineDesc& desc) override {

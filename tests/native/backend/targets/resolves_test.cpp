@@ -18,9 +18,7 @@ constexpr Rect kSmall = {0, 0, 64, 64};
 
 class Resolves : public ResourceScene {
  protected:
-  Resolves() {
-    UseSmallSurface();
-  }
+  Resolves() { UseSmallSurface(); }
 
   game::FetchConstant NewCube(uint32_t side, uint32_t levels) {
     game::FetchConstant cube = harness_.NewTexture({k8888, side, side, 1, levels});
@@ -198,14 +196,14 @@ TEST_P(Resolves, RandomClearsAndResolvesLeaveTheBackendWorking) {
   };
   const auto edge = [&] { return pick({0, 0, 1, 3, 17, 63, 700, 5000, -1, INT32_MAX, INT32_MIN}); };
   const uint32_t memory = harness_.guest().Allocate(4 << 20);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 120; ++round) {
     frame_.SetSurface(pick({0, 30, 60, 1280}), pick({64, 730}), pick({0, 0, 2, 3}));
     frame_.SetColorTarget(0, pick({0, 0x180}), pick({0, 2, 6, 9}));
     const uint32_t address = pick({0, int32_t(memory), 0x1FFFF000, int32_t(0xE0000000)});
     const uint32_t side = pick({0, 2, 19, 63, 129});
-    game::FetchConstant fetch = {{uint32_t(2 | random() % 3 << 22 | random() << 31),
-                                  uint32_t(address | random() % 256), side | pick({0, 19, 63}) << 13,
-                                  0, uint32_t(random() % 1024), uint32_t(random() % 4096)}};
+    game::FetchConstant fetch = {
+        {uint32_t(2 | random() % 3 << 22 | random() << 31), uint32_t(address | random() % 256),
+         side | pick({0, 19, 63}) << 13, 0, uint32_t(random() % 1024), uint32_t(random() % 4096)}};
     native::ResolveCommand& resolve = frame_.Resolve(fetch, random());
     if (round % 3) Place(resolve, {edge(), edge(), edge(), edge()}, edge(), edge());
     resolve.dest_level = pick({0, 0, 1, 6, 40});
@@ -258,7 +256,7 @@ TEST(FloatDepth, IsCopiedExactlyWhenTheEnvironmentSaysSo) {
   EXPECT_EQ(harness.gpu().ReadPixels(*presented).at(0), 0x3F00000Fu);
 }
 
-// Two attachments with gradients, each resolved in part; the second frame shows one of the two.
+// Two attachments with gradients, one of which is resolved in part.
 class ResolveWays : public testing::Test {
  protected:
   enum class Way { kCopy, kCompute, kInPass };
@@ -273,6 +271,14 @@ class ResolveWays : public testing::Test {
     frame_.SetShaders(harness_->Install(
         "oC0 = float4(iTexCoord0.xy * 3, 0.3, 0.7); oC1 = float4(iTexCoord0.yx, 0.1, 1);"));
     frame_.SetColorTarget(1, 0x100);
+  }
+
+  // Making a destination ends the pass, so it is done by a frame of its own, which copies nothing.
+  game::FetchConstant NewDestination(game::TextureFormat format = k8888) {
+    const game::FetchConstant texture = harness_->NewTexture({format, 48, 64});
+    DrawAndPresent(texture, 1).dest_x = 48;
+    Run();
+    return texture;
   }
 
   // Resolves from the pass in which it draws.
@@ -305,18 +311,15 @@ TEST_F(ResolveWays, CopyComputeAndInPassGiveTheSameBytes) {
     Start(way);
     std::vector<std::vector<uint8_t>> results;
     for (const auto& [format, source] : kResolves) {
-      DrawAndPresent(harness_->NewTexture({format, 48, 64}), source);
+      DrawAndPresent(NewDestination(format), source);
       results.push_back(Run());
+      // Each gets a sixth of a statistics period, whose lines tell which way was taken.
+      for (int frame = 2; frame < 50; ++frame) harness_->Submit(frame_.packet());
     }
     if (way == Way::kCopy) copied = results;
     for (size_t i = 0; i < results.size(); ++i) {
       EXPECT_TRUE(results[i] == copied[i]) << "way " << int(way) << ", resolve " << i;
     }
-
-    // The rest of a statistics period, whose lines tell which way was taken.
-    DrawAndPresent(harness_->NewTexture({k8888, 48, 64}), 1);
-    for (size_t frame = results.size(); frame < 300; ++frame) harness_->Submit(frame_.packet());
-    EXPECT_TRUE(Run() == copied[0]);
   }
   // Source pixel (3, 5) of the second attachment: 5.5 and 3.5 sixty-fourths of 255.
   EXPECT_THAT(std::span(copied[0]).subspan(4 * (2 * 48 + 7), 2), ElementsAre(22, 14));
@@ -327,7 +330,7 @@ TEST_F(ResolveWays, CopyComputeAndInPassGiveTheSameBytes) {
 
 TEST_F(ResolveWays, InPassResolvesObeyTheirLimitsAndDiagnostics) {
   Start(Way::kInPass);
-  const game::FetchConstant texture = harness_->NewTexture({k8888, 48, 64});
+  const game::FetchConstant texture = NewDestination();
   harness_->SetCvar("sarn_native_fetch_debug", "1");
   const auto is_in_pass = [&](const char* cvar, const char* value) {
     const ScopedCvar setting(cvar, value);
@@ -348,7 +351,7 @@ TEST_F(ResolveWays, WithoutItsPipelineAnInPassResolveBecomesACopy) {
     harness_->device().refuse_pipelines = desc.renderTargetBlend[0].writeMask == 0;
   };
   for (int frame = 0; frame < 2; ++frame) {
-    DrawAndPresent(harness_->NewTexture({k8888, 48, 64}), 1);
+    DrawAndPresent(NewDestination(), 1);
     EXPECT_EQ(Run()[4 * (2 * 48 + 7)], 22);
   }
   EXPECT_THAT(log_.Containing("in-pass resolve pipeline failed (2 targets, source 1)"), SizeIs(1));

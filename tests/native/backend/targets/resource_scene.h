@@ -32,7 +32,9 @@ inline native::ResolveCommand& Place(native::ResolveCommand& resolve, Rect sourc
 // A Scene whose frames start empty, with a shader that shows the texture of slot 0.
 class ResourceScene : public Scene {
  protected:
-  explicit ResourceScene(BackendHarness::Options options = {}) : Scene(options) { frame_.Restart(); }
+  explicit ResourceScene(BackendHarness::Options options = {}) : Scene(options) {
+    frame_.Restart();
+  }
 
   // Too narrow to be scaled, and cheap to draw.
   void UseSmallSurface() { frame_.SetSurface(64, 64); }

@@ -69,7 +69,7 @@ TEST_P(Targets, GrowingKeepsColourDepthAndPendingClears) {
   EXPECT_EQ(picture.RectOf(kYellow), (Rect{400, 0, 440, 40}));
   EXPECT_EQ(picture.RectOf(kGreen), (Rect{0, 800, 100, 900}));
   EXPECT_EQ(picture.RectOf(kBlue), (Rect{48, 8, 64, 40}));
-  EXPECT_THAT(log_.Containing("pitch 1280 grows 720 -> 901 rows"), testing::Not(testing::IsEmpty()));
+  EXPECT_THAT(log_.Containing("pitch 1280 grows 721 -> 901 rows"), SizeIs(2));
 }
 
 TEST_P(Targets, ARequestAboveTheTallestTargetIsServedByIt) {

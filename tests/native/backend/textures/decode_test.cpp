@@ -33,8 +33,9 @@ class Decode : public testing::Test {
     const uint32_t mips = desc.levels > 1 ? guest_.Allocate(tiler.MipBytes()) : 0;
     Stored stored = {TextureFetch::FromWords(tiler.Fetch(base, mips).words), {}};
     for (uint32_t level = 0; level < desc.levels; ++level) {
-      Bytes& bytes = stored.levels.emplace_back(tiler.BlocksAcross(level) * tiler.BlocksDown(level) *
-                                                desc.depth * game::BlockOf(desc.format).bytes);
+      Bytes& bytes =
+          stored.levels.emplace_back(tiler.BlocksAcross(level) * tiler.BlocksDown(level) *
+                                     desc.depth * game::BlockOf(desc.format).bytes);
       for (size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = every_block.empty() ? random_() : every_block[i % every_block.size()];
       }
@@ -119,13 +120,24 @@ TEST_F(Decode, PackedFormatsAreWidened) {
       {k1555, {0x00, 0x7C}, R8G8B8A8_UNORM, {0, 0, 255, 0}},
       {k4444, {0x21, 0xF3}, R8G8B8A8_UNORM, {17, 34, 51, 255}},
       // 1023, 1, 512 and 2 become 65535, 64, 32799 and 43690, and in 2D half of that.
-      {k2101010, {0xFF, 7, 0, 0xA0}, R16G16B16A16_SNORM, {0xFF, 0x7F, 32, 0, 0x0F, 0x40, 0x55, 0x55}},
-      {k2101010As16161616, {0xFF, 7, 0, 0xA0}, R16G16B16A16_UNORM,
-       {0xFF, 0xFF, 64, 0, 0x1F, 0x80, 0xAA, 0xAA}, 2},
-      {k16161616, {0xFF, 0xFF, 1, 0, 3, 1, 0, 0x80}, R16G16B16A16_SNORM,
+      {k2101010,
+       {0xFF, 7, 0, 0xA0},
+       R16G16B16A16_SNORM,
+       {0xFF, 0x7F, 32, 0, 0x0F, 0x40, 0x55, 0x55}},
+      {k2101010As16161616,
+       {0xFF, 7, 0, 0xA0},
+       R16G16B16A16_UNORM,
+       {0xFF, 0xFF, 64, 0, 0x1F, 0x80, 0xAA, 0xAA},
+       2},
+      {k16161616,
+       {0xFF, 0xFF, 1, 0, 3, 1, 0, 0x80},
+       R16G16B16A16_SNORM,
        {0xFF, 0x7F, 0, 0, 0x81, 0, 0, 0x40}},
-      {k16161616, {0xFF, 0xFF, 1, 0, 3, 1, 0, 0x80}, R16G16B16A16_UNORM,
-       {0xFF, 0xFF, 1, 0, 3, 1, 0, 0x80}, 2},
+      {k16161616,
+       {0xFF, 0xFF, 1, 0, 3, 1, 0, 0x80},
+       R16G16B16A16_UNORM,
+       {0xFF, 0xFF, 1, 0, 3, 1, 0, 0x80},
+       2},
   };
   for (const Case& test : kCases) {
     for (const game::Endian endian : kEndians) {
@@ -147,8 +159,8 @@ TEST_F(Decode, MipChainsPackedOrNot) {
     uint32_t width, height, stored_levels, decoded_levels;
   };
   constexpr Case kCases[] = {
-      {k8888, 64, 64, 7, 7},   {k8888, 256, 32, 9, 6}, {k8888, 32, 128, 8, 6},
-      {k8888, 16, 16, 1, 1},   {k8888, 128, 16, 1, 1}, {kDxt1, 256, 256, 9, 7},
+      {k8888, 64, 64, 7, 7},    {k8888, 128, 32, 8, 6}, {k8888, 32, 128, 8, 6},
+      {k8888, 16, 16, 1, 1},    {k8888, 128, 16, 1, 1}, {kDxt1, 256, 256, 9, 7},
       {kDxt45, 512, 64, 10, 5}, {k8888, 100, 60, 3, 1}, {k8888, 64, 64, 3, 3},
   };
   for (const Case& test : kCases) {

@@ -71,8 +71,8 @@ TEST(DescribeSampler, FiltersAndAnisotropy) {
 
 TEST(DescribeSampler, LodRange) {
   const auto range = [](uint32_t mip_filter, uint32_t lowest, uint32_t highest, int32_t skipped) {
-    const auto desc =
-        Describe({0, 0, 0, mip_filter << 23, lowest << 2 | highest << 6}, {.skipped_mips = skipped});
+    const auto desc = Describe({0, 0, 0, mip_filter << 23, lowest << 2 | highest << 6},
+                               {.skipped_mips = skipped});
     return std::pair(desc.minLOD, desc.maxLOD);
   };
   EXPECT_EQ(range(1, 1, 6, 0), std::pair(1.f, 6.f));

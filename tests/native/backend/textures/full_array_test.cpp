@@ -21,7 +21,8 @@ class WatchedSet : public rhi::RenderDescriptorSet {
                   const rhi::RenderTextureView*) override {
     written.push_back(index);
   }
-  void setBuffer(uint32_t, const rhi::RenderBuffer*, uint64_t, const rhi::RenderBufferStructuredView*,
+  void setBuffer(uint32_t, const rhi::RenderBuffer*, uint64_t,
+                 const rhi::RenderBufferStructuredView*,
                  const rhi::RenderBufferFormattedView*) override {}
   void setSampler(uint32_t, const rhi::RenderSampler*) override {}
   void setAccelerationStructure(uint32_t, const rhi::RenderAccelerationStructure*) override {}
@@ -43,8 +44,9 @@ class FullArray : public testing::Test {
     FrameStats stats;
     PeriodStats period;
     gpu_.Run([&](rhi::RenderCommandList& list) {
-      Frame frame = {list,  number, 0,     {},    PhysicalMemory::OfRuntime(), slot_.upload, slot_.retired,
-                     bound, passes, timer, stats, period};
+      Frame frame = {list,         number,        0,     {},     PhysicalMemory::OfRuntime(),
+                     slot_.upload, slot_.retired, bound, passes, timer,
+                     stats,        period};
       resources_.StartFrame(frame);
       if (record) record(frame);
     });
@@ -97,9 +99,10 @@ TEST_F(FullArray, IdleTexturesGoOnlyWhenLessThanATenthIsFree) {
   LeaveFree(3275);
   RunFrame(1001);
   EXPECT_EQ(resources_.texture_cache.size(), 0u);
-  EXPECT_THAT(log_.Containing("3275 free descriptors left, released 1 textures idle for 600+ frames "
-                              "(1 descriptors back after this frame; 1 released so far, 0 cached)"),
-              testing::SizeIs(1));
+  EXPECT_THAT(
+      log_.Containing("3275 free descriptors left, released 1 textures idle for 600+ frames "
+                      "(1 descriptors back after this frame; 1 released so far, 0 cached)"),
+      testing::SizeIs(1));
 }
 
 }  // namespace

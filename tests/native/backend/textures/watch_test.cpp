@@ -27,7 +27,8 @@ class PageWatchTest : public testing::Test {
   void ReportFirstWrite() { watch_.OnWrite(0, 1); }
 
   std::vector<std::pair<uint32_t, uint32_t>> armed_;
-  PageWatch watch_{[this](uint32_t address, uint32_t bytes) { armed_.emplace_back(address, bytes); }};
+  PageWatch watch_{
+      [this](uint32_t address, uint32_t bytes) { armed_.emplace_back(address, bytes); }};
 };
 
 TEST_F(PageWatchTest, WatchesOnlyRangesInsideItsBoundsAndOnlyAfterTheFirstWrite) {

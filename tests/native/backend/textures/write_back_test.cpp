@@ -48,7 +48,8 @@ class WriteBacks : public ResourceScene {
     Finish();
     Bytes expected(tiler.BaseBytes() + 2 * kGuardBytes, kUntouched);
     tiler.Fill(&expected[kGuardBytes], 0, texel_at);
-    const std::span found = harness_.guest().Bytes(AddressOf(texture) - kGuardBytes, expected.size());
+    const std::span found =
+        harness_.guest().Bytes(AddressOf(texture) - kGuardBytes, expected.size());
     EXPECT_EQ(std::ranges::mismatch(expected, found).in1 - expected.begin(), std::ssize(expected))
         << "format " << int(desc.format) << " endian " << int(desc.endian) << " " << desc.tiled;
   }
@@ -74,24 +75,24 @@ uint16_t Half(uint32_t value) {
 
 TEST_P(WriteBacks, TexelsLandByteForByteAndNothingElseIsTouched) {
   for (const bool tiled : {true, false}) {
-    for (const game::Endian endian : {game::Endian::kNone, game::Endian::k8In16,
-                                      game::Endian::k8In32, game::Endian::k16In32}) {
+    for (const game::Endian endian :
+         {game::Endian::kNone, game::Endian::k8In16, game::Endian::k8In32, game::Endian::k16In32}) {
       frame_.SetColorTarget(0, 0);
       DrawRamp(1 / 255.f, {1 / 255.f, 2 / 255.f, 100 / 255.f, 200 / 255.f});
-      ExpectResolveLands({k8888, 20, 20, 1, 1, endian, tiled}, [](uint32_t x, uint32_t y, uint32_t) {
-        return game::Texel8888(x + 1, y + 2, x + 100, y + 200);
-      });
+      ExpectResolveLands({k8888, 20, 20, 1, 1, endian, tiled},
+                         [](uint32_t x, uint32_t y, uint32_t) {
+                           return game::Texel8888(x + 1, y + 2, x + 100, y + 200);
+                         });
 
       frame_.SetColorTarget(0, 0, kTargetHalf4);
       DrawRamp(1, {1, 2, 100, 200});
-      ExpectResolveLands({k16161616Float, 71, 35, 1, 1, endian, tiled},
-                         [](uint32_t x, uint32_t y, uint32_t) {
-                           return std::array{Half(x + 1), Half(y + 2), Half(x + 100), Half(y + 200)};
-                         });
-      ExpectResolveLands({k1616Float, 33, 3, 1, 1, endian, tiled},
-                         [](uint32_t x, uint32_t y, uint32_t) {
-                           return std::array{Half(x + 1), Half(y + 2)};
-                         });
+      ExpectResolveLands(
+          {k16161616Float, 71, 35, 1, 1, endian, tiled}, [](uint32_t x, uint32_t y, uint32_t) {
+            return std::array{Half(x + 1), Half(y + 2), Half(x + 100), Half(y + 200)};
+          });
+      ExpectResolveLands(
+          {k1616Float, 33, 3, 1, 1, endian, tiled},
+          [](uint32_t x, uint32_t y, uint32_t) { return std::array{Half(x + 1), Half(y + 2)}; });
       ExpectResolveLands({k32Float, 1, 1, 1, 1, endian, tiled}, [](auto...) { return 1.f; });
     }
   }
@@ -137,7 +138,8 @@ TEST_P(WriteBacks, TheLastResolveWinsAndAFullStagingBufferDropsTheRest) {
   smaller.words[2] = 0;
   // The first frame converts at once; the second at its end.
   for (const uint32_t last : {kGreen, kYellow}) {
-    for (const auto& [fetch, argb] : {std::pair(texture, kRed), {smaller, kBlue}, {texture, last}}) {
+    for (const auto& [fetch, argb] :
+         {std::pair(texture, kRed), {smaller, kBlue}, {texture, last}}) {
       frame_.Clear(kClearColor, argb);
       frame_.Resolve(fetch);
     }
@@ -196,7 +198,8 @@ TEST_P(WriteBacks, ATiledResolveFetchedAsLinearShowsTheTiledOrder) {
       const Picture picture = Show(160, 128);
       for (const auto& [x, y] : {std::pair(0u, 0u), {4, 0}, {0, 1}, {77, 99}, {159, 127}}) {
         const uint32_t index = tiler.BlockOffset(0, x, y) / 4;
-        EXPECT_EQ(picture.At(index % 160, index / 160), kBlack | x << 16 | y << 8 | int(blue) * 255);
+        EXPECT_EQ(picture.At(index % 160, index / 160),
+                  kBlack | x << 16 | y << 8 | int(blue) * 255);
       }
     }
   }
