@@ -22,37 +22,45 @@ void OcclusionQueries::Query(Frame& frame, const QueryCommand& command) {
   if (!rhi::IsValid(slot.pool.get())) return;
   if (frame.observer) frame.observer->OnQuery(command);
 
-  if (!command.begin) {
-    if (!open_ || slot.pending.back().query != command.query) return;
-    slot.pending.back().serial = command.serial;
-    return EndOpenQuery(frame);
+  if (command.begin) {
+    EndCount(frame);
+    BeginCount(frame, {command.query});
+  } else if (counting_ && slot.counts.back().query == command.query) {
+    slot.counts.back().serial = command.serial;
+    EndCount(frame);
   }
-  EndOpenQuery(frame);
-  const auto index = static_cast<uint32_t>(slot.pending.size());
-  if (index == kQueries) return;
-  if (index == 0) frame.list.resetQueryPool(slot.pool.get(), 0, kQueries);
-  frame.list.beginOcclusionQuery(slot.pool.get(), index);
-  slot.pending.push_back({command.query});
-  open_ = true;
 }
 
 void OcclusionQueries::Collect(uint32_t slot_index, BackendClient& client) {
   Slot& slot = slots_[slot_index];
-  if (slot.pending.empty()) return;
-  slot.pool->queryFirstResults(static_cast<uint32_t>(slot.pending.size()));
-  const uint64_t* samples = slot.pool->getResults();
-  for (size_t i = 0; i < slot.pending.size(); ++i) {
-    if (slot.pending[i].serial == 0) continue;
-    client.PublishQueryResult(slot.pending[i].query, slot.pending[i].serial,
-                              static_cast<uint64_t>(static_cast<double>(samples[i]) / pixel_area_));
+  if (slot.counts.empty()) return;
+  slot.pool->queryFirstResults(static_cast<uint32_t>(slot.counts.size()));
+  const uint64_t* result = slot.pool->getResults();
+  uint64_t samples = 0;
+  for (const Count& count : slot.counts) {
+    samples = (count.resumed ? samples : 0) + *result++;
+    if (count.serial == 0) continue;
+    client.PublishQueryResult(count.query, count.serial,
+                              static_cast<uint64_t>(static_cast<double>(samples) / pixel_area_));
   }
-  slot.pending.clear();
+  slot.counts.clear();
 }
 
-void OcclusionQueries::EndOpenQuery(Frame& frame) {
-  if (!std::exchange(open_, false)) return;
+void OcclusionQueries::BeginCount(Frame& frame, const Count& count) {
+  Slot& slot = slots_[frame.slot];
+  const auto index = static_cast<uint32_t>(slot.counts.size());
+  if (index == kQueries) return;
+  if (index == 0) frame.list.resetQueryPool(slot.pool.get(), 0, kQueries);
+  frame.list.beginOcclusionQuery(slot.pool.get(), index);
+  slot.counts.push_back(count);
+  counting_ = true;
+}
+
+bool OcclusionQueries::EndCount(Frame& frame) {
+  if (!std::exchange(counting_, false)) return false;
   const Slot& slot = slots_[frame.slot];
-  frame.list.endOcclusionQuery(slot.pool.get(), static_cast<uint32_t>(slot.pending.size() - 1));
+  frame.list.endOcclusionQuery(slot.pool.get(), static_cast<uint32_t>(slot.counts.size() - 1));
+  return true;
 }
 
 }  // namespace sarn::native

@@ -18,28 +18,41 @@ class OcclusionQueries {
   explicit OcclusionQueries(const DeviceObjects& objects);
 
   void Query(Frame& frame, const QueryCommand& command);
+
+  // Runs work whose own draws, such as a resolve's copy, are not the game's to count.
+  template <typename Work>
+  void Uncounted(Frame& frame, const Work& work) {
+    const bool was_counting = EndCount(frame);
+    work();
+    if (was_counting) BeginCount(frame, {slots_[frame.slot].counts.back().query, 0, true});
+  }
+
   // A query that is still open publishes nothing.
-  void FinishFrame(Frame& frame) { EndOpenQuery(frame); }
+  void FinishFrame(Frame& frame) { EndCount(frame); }
 
   // After the slot's fence: publishes the count of every query that the game ended, in guest
   // samples.
   void Collect(uint32_t slot, BackendClient& client);
 
  private:
-  struct PendingQuery {
+  // One query of the pool.
+  struct Count {
     uint32_t query = 0;
-    uint32_t serial = 0;  // 0 until it is ended.
+    uint32_t serial = 0;   // 0 unless the game ended its query here.
+    bool resumed = false;  // Adds to the count before it.
   };
   struct Slot {
     std::unique_ptr<rhi::RenderQueryPool> pool;
-    std::vector<PendingQuery> pending;  // By index in the pool.
+    std::vector<Count> counts;
   };
 
-  void EndOpenQuery(Frame& frame);
+  void BeginCount(Frame& frame, const Count& count);
+  // False when none was running.
+  bool EndCount(Frame& frame);
 
   const float pixel_area_;  // Host pixels per guest pixel.
   std::array<Slot, kFrameSlots> slots_;
-  bool open_ = false;  // The last pending query of the frame's slot.
+  bool counting_ = false;  // The last count of the frame's slot is running.
 };
 
 }  // namespace sarn::native

@@ -1,0 +1,317 @@
+// The life of a frame: start-up, what is presented, lost draws, queries and reports.
+#include <gtest/gtest-spi.h>
+
+#include <cstdlib>
+#include <future>
+
+#include "native/packet/draw_data.h"
+#include "tests/native/backend/draw/scene.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/wait_until.h"
+
+namespace sarn::test {
+namespace {
+
+using namespace native;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::SizeIs;
+using Result = BackendHarness::QueryResult;
+
+constexpr uint64_t kUnknownShader = 0xABCD;
+
+TEST(BackendStart, FailsOnAnUnusableDevice) {
+  const std::function<void(SpyDevice&)> defects[] = {
+      [](SpyDevice& device) { device.capabilities.descriptorIndexing = false; },
+      [](SpyDevice& device) { device.capabilities.bufferDeviceAddress = false; },
+      [](SpyDevice& device) { device.refuse_buffers = true; },
+      [](SpyDevice& device) { device.refuse_textures = true; },
+      [](SpyDevice& device) { device.refuse_pipelines = true; }};
+  for (const auto& defect : defects) {
+    BackendHarness harness({.prepare_device = defect});
+    EXPECT_FALSE(harness.initialized()) << &defect - defects;
+    EXPECT_EQ(harness.stats().draws, 0u);
+  }
+}
+
+TEST(BackendStart, ClampsTheRenderScale) {
+  const std::pair<const char*, uint32_t> cases[] = {{"0.3", 640}, {"1.7", 1280}, {"nan", 1280}};
+  for (const auto& [scale, width] : cases) {
+    const LogLines log;
+    BackendHarness harness({.cvars = {{"sarn_native_render_scale", scale}}});
+    PacketBuilder frame;
+    EXPECT_EQ(harness.Show(frame).width, width) << scale;
+    EXPECT_THAT(log.Containing("render scale 0.500"), SizeIs(width == 640));
+  }
+}
+
+class Frames : public Scene {
+ protected:
+  // The colour in which a frame shows the square, when it draws it in `color` and, with `loses`,
+  // lacks the vertex shader of another draw.
+  uint32_t Shown(uint32_t color, bool loses) {
+    frame_.FillRect(kSquare, color);
+    if (loses) frame_.DrawRect(kScreen).vs_hash = kUnknownShader;
+    return Show().At(20, 20);
+  }
+
+  void Submit() {
+    harness_.Submit(frame_.packet());
+    frame_.Restart();
+  }
+
+  LogLines log_;
+};
+SARN_FOR_BOTH_HOSTS(Frames);
+
+TEST_P(Frames, TheLastResolveIntoTheFrontBufferIsPresented) {
+  EXPECT_EQ(harness_.Run(frame_.packet()).width, 0u);
+
+  const game::TextureDesc screen = {.width = 1280, .height = 720};
+  for (const uint32_t color : {kRed, kGreen}) {
+    frame_.Clear(kClearColor, color);
+    frame_.Present(harness_.NewTexture(screen));
+  }
+  frame_.Clear(kClearColor, kBlue);
+  frame_.Resolve(harness_.NewTexture(screen));
+  EXPECT_EQ(harness_.Run(frame_.packet()).RectOf(kGreen), kScreen);
+
+  frame_.Present(game::TextureTiler(screen).Fetch(0));
+  EXPECT_EQ(harness_.Run(frame_.packet()).width, 0u);
+}
+
+TEST_P(Frames, AFrameThatLosesDrawsIsHeldForALimitedRun) {
+  harness_.SetCvar("sarn_native_hold_max_frames", "2");
+  EXPECT_EQ(Shown(kWhite, true), kWhite) << "there is nothing to show in its place";
+  EXPECT_EQ(Shown(kRed, false), kRed);
+  EXPECT_EQ(Shown(kGreen, true), kRed);
+  EXPECT_EQ(Shown(kGreen, true), kRed);
+  EXPECT_EQ(Shown(kGreen, true), kGreen);
+  EXPECT_EQ(Shown(kBlue, true), kBlue) << "no new run before a complete frame";
+  EXPECT_EQ(Shown(kWhite, false), kWhite);
+  EXPECT_EQ(Shown(kRed, true), kWhite);
+  EXPECT_THAT(log_.Containing("showing the previous frame instead"), SizeIs(3));
+
+  harness_.SetCvar("sarn_native_hold_lost_frames", "false");
+  EXPECT_EQ(Shown(kGreen, true), kGreen);
+  harness_.SetCvar("sarn_native_hold_lost_frames", "true");
+  EXPECT_EQ(Shown(kBlue, true), kBlue) << "the copy is out of date";
+}
+
+TEST_P(Frames, TheHeldCopyIsReplacedWhileEarlierFramesStillUseIt) {
+  for (const uint32_t width : {64, 128, 64, 256}) {
+    frame_.FillRect(kSquare, kBlack | width);
+    frame_.Present(harness_.NewTexture({.width = width, .height = 64}));
+    Submit();
+  }
+  frame_.DrawRect(kScreen).vs_hash = kUnknownShader;
+  EXPECT_EQ(harness_.Show(frame_, 256, 64).RectOf(kBlack | 256), kSquare);
+}
+
+TEST_P(Frames, ADrawWhosePipelineIsCompilingIsLostUntilItIsReady) {
+  EXPECT_EQ(Shown(kRed, false), kRed);
+  harness_.SetCvar("sarn_native_async_pipelines", "true");
+  harness_.SetCvar("sarn_native_pipeline_wait_ms", "0");
+  harness_.SetCvar("sarn_native_hold_max_frames", "1000000");
+  std::promise<void> gate;
+  harness_.device().before_pipeline = [open = gate.get_future().share()](auto&) { open.wait(); };
+
+  frame_.Set(xenos_regs::kModeControl, 4);
+  frame_.DrawRect(kSquare);
+  EXPECT_EQ(Shown(kGreen, true), kRed);
+  gate.set_value();
+  EXPECT_EQ(harness_.stats().skipped, 3u);
+  EXPECT_THAT(log_.Containing("lost draws: 2 pipelines compiling, 1 vertex / 0 pixel shaders not ready;"
+                              " first: pipeline (vs "),
+              ElementsAre(HasSubstr(", rt0 000, 4 indices)")));
+  EXPECT_TRUE(WaitUntil([&] { return Shown(kGreen, false) == kGreen; }));
+}
+
+TEST_P(Frames, ADrawWithoutItsPixelShaderStillWritesDepth) {
+  frame_.Set(xenos_regs::kDepthControl, 0x16);
+  frame_.Set(xenos_regs::kColorMask, 0);
+  frame_.DrawRect({0, 0, 16, 8}, 0.25).ps_hash = kUnknownShader;
+  frame_.DrawRect({16, 0, 32, 8}, 0.25).ps_hash = 0;
+  frame_.Set(xenos_regs::kColorMask, 0xF);
+  frame_.DrawRect({0, 0, 48, 8}, 0.5);
+  EXPECT_EQ(Show().RectOf(kRed), (Rect{32, 0, 48, 8}));
+  EXPECT_THAT(log_.Containing("0 vertex / 1 pixel shaders not ready; first: ps ("), SizeIs(1));
+}
+
+TEST(BackendStart, WithoutTheCompilerAMissingShaderHoldsNoFrame) {
+  const LogLines log;
+  BackendHarness harness({.cvars = {{"sarn_native_compile", "false"}}});
+  harness.SetCvar("sarn_native_compile", "true");
+  PacketBuilder frame;
+  frame.DrawRect(kSquare).vs_hash = kUnknownShader;
+  harness.Show(frame);
+  EXPECT_EQ(harness.stats().skipped, 1u);
+  EXPECT_THAT(log.Containing("lost draws"), IsEmpty());
+}
+
+TEST_P(Frames, RunningOutOfMemoryLosesOnlyTheDrawsThatNeedIt) {
+  const DrawCommand strip = GuestRect(kSquare), rect = GuestRect({100, 8, 132, 40}, kRectList);
+  Shown(kRed, false);
+  Shown(kRed, false);
+  for (const bool refuse : {true, false}) {
+    harness_.device().refuse_buffers = refuse;
+    frame_.SetPixelConstant(0, ColorOf(kGreen));
+    frame_.Draw(strip);
+    frame_.Draw(rect);
+    frame_.FillRect({200, 8, 232, 40}, kBlue);
+    const Picture picture = Show();
+    EXPECT_EQ(harness_.stats().skipped, refuse ? 2u : 0u);
+    EXPECT_EQ(picture.Count(kGreen), refuse ? 0 : 2 * picture.Count(kBlue));
+  }
+}
+
+TEST_P(Frames, QueriesCountGuestSamplesOnceTheFrameIsComplete) {
+  frame_.EndQuery(9, 1);
+  frame_.BeginQuery(1);
+  frame_.DrawRect(kSquare);
+  frame_.EndQuery(9, 2);
+  frame_.Resolve(harness_.NewTexture({.width = 64, .height = 64}));
+  Clear();
+  frame_.DrawRect({0, 0, 8, 8});
+  frame_.EndQuery(1, 7);
+  frame_.BeginQuery(2);
+  frame_.DrawRect(kScreen);
+  frame_.BeginQuery(3);
+  frame_.EndQuery(3, 4);
+  frame_.BeginQuery(4);
+  Submit();
+  EXPECT_THAT(harness_.query_results, IsEmpty());
+  harness_.Finish();
+  EXPECT_THAT(harness_.query_results, ElementsAre(Result{1, 7, 32 * 32 + 8 * 8}, Result{3, 4, 0}));
+  EXPECT_THAT(harness_.draws_recorded, ElementsAre(1, 2, 3));
+}
+
+TEST(BackendQueries, AtMost1024AFrameAndNoneInShadowMode) {
+  for (const auto& [mode, published] : {std::pair{"on", 1024}, {"shadow", 0}}) {
+    BackendHarness harness({.cvars = {{"sarn_native", mode}}});
+    PacketBuilder frame;
+    for (uint32_t query = 1; query <= 1030; ++query) {
+      frame.BeginQuery(query);
+      frame.EndQuery(query, 1);
+    }
+    harness.Run(frame.packet());
+    EXPECT_THAT(harness.query_results, SizeIs(published));
+  }
+}
+
+TEST_P(Frames, NotesTellWhatBecameOfEachDraw) {
+  harness_.SetCvar("sarn_native_flicker_catch", "true");
+  const game::FetchConstant texture = harness_.NewTexture({});
+  frame_.SetTexture(5, texture);
+  frame_.SetVertexConstant(11, {0, 0, 0, 2.5});
+  DrawCommand& rewritten = frame_.Draw(GuestRect(kSquare));
+  rewritten.data_hash = DrawDataHash(rewritten, PhysicalMemory::OfRuntime());
+  const uint32_t vertices = rewritten.streams[0].address;
+  harness_.guest().Write(vertices, Corners(kScreen));
+  frame_.DrawRect(kSquare).primitive = 7;
+  frame_.SetShaders({0x5A4385B7FE6CD154, 0xF1490AFF1455E54F});  // The game's depth restore.
+  frame_.DrawRect(kScreen);
+  Submit();
+
+  const std::vector<DrawNote>& notes = harness_.backend().LastNotes();
+  ASSERT_THAT(notes, SizeIs(3));
+  EXPECT_EQ(notes[0].vb, vertices);
+  EXPECT_THAT(notes[0].textures, ElementsAre(texture.words[1] & ~0xFFFu, 0, 0, 0));
+  EXPECT_EQ(notes[0].vs_constants[47], 2.5);
+  EXPECT_EQ(notes[0].uploads, 1);
+  EXPECT_TRUE(notes[0].rewritten && !notes[0].skipped);
+  EXPECT_TRUE(notes[1].skipped && !notes[1].rewritten);
+  EXPECT_FALSE(notes[2].skipped);
+  const FrameStats stats = harness_.stats();
+  EXPECT_THAT((std::array{stats.draws, stats.skipped, stats.read_after_rewrite}), ElementsAre(1, 1, 1));
+}
+
+TEST_P(Frames, MultisampledDrawsAreLoggedForTheFramesAsked) {
+  harness_.SetCvar("sarn_native_msaa_draws", "2");
+  for (int i = 0; i < 3; ++i) {
+    frame_.SetSurface(64, 64, 2);
+    frame_.DrawRect(kSquare);
+    frame_.SetSurface(320, 64);
+    frame_.DrawRect(kSquare);
+    Submit();
+  }
+  EXPECT_THAT(log_.Containing("MSAADRAW"), SizeIs(2));
+  EXPECT_THAT(log_.Containing("prim 6 count 4 target 64x720 msaa 2 fmt 20 colors 1 depth false"),
+              SizeIs(2));
+}
+
+TEST(BackendReports, GiveAveragesPassReasonsAndGpuTimes) {
+  setenv("SARN_NATIVE_PASS_STATS", "", 1);
+  const LogLines log;
+  BackendHarness harness({.cvars = {{"sarn_native_pass_gpu_times", "true"},
+                                    {"sarn_native_seqdiag", "1"},
+                                    {"sarn_native_hold_lost_frames", "false"}}});
+  unsetenv("SARN_NATIVE_PASS_STATS");
+  PacketBuilder frame(64, 64);
+  frame.SetShaders(harness.SolidShaders());
+  frame.Clear(kClearColor, kBlack);
+  frame.DrawRect(kSquare);
+  frame.DrawRect(kSquare).primitive = kRectList;
+  frame.Present(harness.NewTexture({.width = 256, .height = 256}));
+  for (frame.packet().frame = 1; frame.packet().frame <= 300; ++frame.packet().frame) {
+    harness.Submit(frame.packet());
+  }
+  harness.Finish();
+
+  for (const char* line : {
+           "PASSDIAG sequence of frame 1:\n  clear\n  [pass: new targets after frame start]\n  2 draws\n",
+           "replay frame 150: 2 drawn, 0 skipped, 0 new pipelines (2 total), 0 texture uploads, 1 targets",
+           "(draws only; 2 draws this frame)",
+           "inline 0 KB (1 draws), snapshots 0 KB (0), rebuilt buffers 0 KB (0)",
+           "rect lists per frame: 1.0 from the cache, 0.0 expanded (1 sites cached)",
+           "PASSDIAG    1.0 per frame: resolve copy",
+           "textures per frame: 0 lookups, 1 draws reused the previous block",
+           "write watch per frame: 0 textures",
+           "GPU by pass kind, ms per frame over 300 frames",
+           " ms  targets 64x720 1c fmt 20 (1.0 passes)",
+           " ms  frame start (1.0 passes)",
+       }) {
+    EXPECT_THAT(log.Containing(line), SizeIs(1)) << line;
+  }
+  EXPECT_THAT(log.Containing("PASSDIAG sequence"), SizeIs(1));
+  EXPECT_THAT(log.Containing(": 256x256 format 20 descriptor"), SizeIs(2));
+  EXPECT_THAT(log.Containing(" ms  end"), IsEmpty());
+}
+
+// The software driver admits to fewer geometry-shader inputs than this shader has, yet runs it.
+// The validation layer may say so, and nothing else.
+TEST(RectListShader, CompletesRectanglesLikeTheCpu) {
+  std::vector<Picture> pictures;
+  for (const char* use_shader : {"true", "false"}) {
+    const LogLines log;
+    BackendHarness harness({.cvars = {{"sarn_native_rect_gs", use_shader}},
+                            .prepare_device = [](SpyDevice& device) {
+                              device.capabilities.maxGeometryInputComponents = 128;
+                            }});
+    EXPECT_EQ(log.Containing("rect lists expanded on the CPU").size(), pictures.size());
+    PacketBuilder frame;
+    frame.SetShaders(harness.Install("oPos = iPosition0; oTexCoord15 = iTexCoord0; oColor1 = iTexCoord0;",
+                                     "oC0 = float4(iTexCoord15.x > 0.5, iColor1.y > 0.5, 1, 1);"));
+    frame.Clear(kClearColor, kBlack);
+    for (const uint32_t start : {0, 1}) {
+      DrawCommand& draw = frame.DrawRect(start ? Rect{100, 8, 132, 40} : kSquare);
+      draw.primitive = kRectList;
+      draw.start = start;
+      draw.count = 3;
+    }
+    testing::TestPartResultArray complaints;
+    {
+      const testing::ScopedFakeTestPartResultReporter intercept(&complaints);
+      pictures.push_back(harness.Show(frame));
+    }
+    for (int i = 0; i < complaints.size(); ++i) {
+      EXPECT_THAT(complaints.GetTestPartResult(i).message(), HasSubstr("maxGeometryInputComponents"));
+    }
+  }
+  EXPECT_EQ(pictures[0].Count(kWhite), 2u * 16 * 16);
+  EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+}  // namespace
+}  // namespace sarn::test
