@@ -33,17 +33,19 @@ constexpr uint32_t kFramesPerRound = 8;
 class Rig : BackendClient {
  public:
   Rig() {
-    bench::Require(interface_ && (device_ = interface_->createDevice()), "there is a Vulkan device");
+    bench::Require(interface_ && (device_ = interface_->createDevice()),
+                   "there is a Vulkan device");
     queue_ = device_->createCommandQueue(rhi::RenderCommandListType::DIRECT);
     list_ = queue_->createCommandList();
     quor::cvar::SetFlagByName("sarn_native_async_pipelines", "false");
     quor::cvar::SetFlagByName("sarn_native_write_watch", "true");
     quor::cvar::SetFlagByName("sarn_native_spirv_dir", folder_.path().string());
-    shaders_ = {test::InstallShader(folder_.path(), {test::Stage::kVertex,
-                                                     "oPos = iPosition0 * c0 + c15;"
-                                                     "oTexCoord0 = iTexCoord0;"}),
-                test::InstallShader(folder_.path(), {test::Stage::kPixel,
-                                                     "oC0 = tfetch2D(0, iTexCoord0.xy) * c0 + c3;"})};
+    shaders_ = {
+        test::InstallShader(folder_.path(), {test::Stage::kVertex,
+                                             "oPos = iPosition0 * c0 + c15;"
+                                             "oTexCoord0 = iTexCoord0;"}),
+        test::InstallShader(folder_.path(),
+                            {test::Stage::kPixel, "oC0 = tfetch2D(0, iTexCoord0.xy) * c0 + c3;"})};
     for (uint32_t i = 0; i < kMeshes; ++i) meshes_.push_back(NewMesh());
     const game::TextureTiler tiler({.width = 32, .height = 32});
     for (uint32_t i = 0; i < kTextures; ++i) {
@@ -151,13 +153,15 @@ class HandWritten {
     desc.dynamicDepthBiasEnabled = true;
     for (auto& pipeline : pipelines_) pipeline = device.createGraphicsPipeline(desc);
     for (auto& buffer : buffers_) {
-      buffer = device.createBuffer({kMeshBytes, rhi::RenderHeapType::UPLOAD, Flags::VERTEX | Flags::INDEX});
+      buffer = device.createBuffer(
+          {kMeshBytes, rhi::RenderHeapType::UPLOAD, Flags::VERTEX | Flags::INDEX});
     }
     upload_ = MappedBuffer::Create(device, kFrameSlots * draws * kDrawBytes + kConstantBlockBytes,
                                    Flags::CONSTANT | Flags::DEVICE_ADDRESS)
                   .value();
     constants_ = device.createDescriptorSet(ConstantSetDesc());
-    for (uint32_t i = 0; i < 3; ++i) constants_->setBuffer(i, upload_.buffer.get(), kConstantBlockBytes);
+    for (uint32_t i = 0; i < 3; ++i)
+      constants_->setBuffer(i, upload_.buffer.get(), kConstantBlockBytes);
   }
 
   double NanosecondsPerDraw(rhi::RenderCommandList& list, const FramePacket& packet) {
@@ -179,7 +183,9 @@ class HandWritten {
   static constexpr uint32_t kDrawBytes = 256 + 256 + sizeof(XenosSharedConstants);
 
   void Record(VkCommandBuffer commands, const FramePacket& packet, uint32_t slot) {
-    const auto buffer = [this](size_t i) { return static_cast<rhi::VulkanBuffer&>(*buffers_[i]).vk(); };
+    const auto buffer = [this](size_t i) {
+      return static_cast<rhi::VulkanBuffer&>(*buffers_[i]).vk();
+    };
     const auto layout = static_cast<rhi::VulkanPipelineLayout&>(*objects_->pipeline_layout).vk();
     const VkDescriptorSet set = static_cast<rhi::VulkanDescriptorSet&>(*constants_).vk();
     const uint64_t base = upload_.buffer->getDeviceAddress();
@@ -189,8 +195,10 @@ class HandWritten {
       const DrawCommand& draw = packet.draws[i];
       const uint32_t offsets[] = {at, at + 256, at + 512};
       const uint64_t addresses[] = {base + offsets[0], base + offsets[1], base + offsets[2]};
-      std::memcpy(upload_.data + offsets[0], packet.At(draw.vs_consts_offset), 16 * kVertexRegisters);
-      std::memcpy(upload_.data + offsets[1], packet.At(draw.ps_consts_offset), 16 * kPixelRegisters);
+      std::memcpy(upload_.data + offsets[0], packet.At(draw.vs_consts_offset),
+                  16 * kVertexRegisters);
+      std::memcpy(upload_.data + offsets[1], packet.At(draw.ps_consts_offset),
+                  16 * kPixelRegisters);
       shared_.alpha_reference = packet.Registers(draw.regs_offset).Float(xenos_regs::kAlphaRef);
       std::memcpy(upload_.data + offsets[2], &shared_, sizeof(shared_));
 
@@ -200,10 +208,11 @@ class HandWritten {
                           static_cast<const rhi::VulkanPipeline&>(pipeline).vk());
         vkCmdSetDepthBias(commands, 0, 0, 0);
       }
-      vkCmdPushConstants(commands, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
-                         0, sizeof(addresses), addresses);
-      vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, kConstantSet, 1, &set,
-                              3, offsets);
+      vkCmdPushConstants(commands, layout,
+                         VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                         sizeof(addresses), addresses);
+      vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, kConstantSet, 1,
+                              &set, 3, offsets);
       const VkBuffer vertices = buffer(2 * (i % kMeshes));
       const VkDeviceSize start = 0;
       vkCmdBindVertexBuffers(commands, 0, 1, &vertices, &start);

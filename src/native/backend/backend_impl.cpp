@@ -131,10 +131,12 @@ void Backend::Impl::ExecuteCommand(Frame& frame, const FramePacket& packet,
       return client_.DrawsRecorded(index + 1);
     case CommandKind::kClear:
       if (index >= packet.clears.size()) return;
-      return queries_.Uncounted(frame, [&] { resources_.clears.Clear(frame, packet, packet.clears[index]); });
+      return queries_.Uncounted(
+          frame, [&] { resources_.clears.Clear(frame, packet, packet.clears[index]); });
     case CommandKind::kResolve:
       if (index >= packet.resolves.size()) return;
-      queries_.Uncounted(frame, [&] { resources_.resolver.Resolve(frame, packet, packet.resolves[index]); });
+      queries_.Uncounted(
+          frame, [&] { resources_.resolver.Resolve(frame, packet, packet.resolves[index]); });
       return draws_.ForgetTextures();
     case CommandKind::kQuery:
       if (index >= packet.queries.size()) return;

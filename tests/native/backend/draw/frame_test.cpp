@@ -122,9 +122,10 @@ TEST_P(Frames, ADrawWhosePipelineIsCompilingIsLostUntilItIsReady) {
   EXPECT_EQ(Shown(kGreen, true), kRed);
   gate.set_value();
   EXPECT_EQ(harness_.stats().skipped, 3u);
-  EXPECT_THAT(log_.Containing("lost draws: 2 pipelines compiling, 1 vertex / 0 pixel shaders not ready;"
-                              " first: pipeline (vs "),
-              ElementsAre(HasSubstr(", rt0 000, 4 indices)")));
+  EXPECT_THAT(
+      log_.Containing("lost draws: 2 pipelines compiling, 1 vertex / 0 pixel shaders not ready;"
+                      " first: pipeline (vs "),
+      ElementsAre(HasSubstr(", rt0 000, 4 indices)")));
   EXPECT_TRUE(WaitUntil([&] { return Shown(kGreen, false) == kGreen; }));
 }
 
@@ -224,7 +225,8 @@ TEST_P(Frames, NotesTellWhatBecameOfEachDraw) {
   EXPECT_TRUE(notes[1].skipped && !notes[1].rewritten);
   EXPECT_FALSE(notes[2].skipped);
   const FrameStats stats = harness_.stats();
-  EXPECT_THAT((std::array{stats.draws, stats.skipped, stats.read_after_rewrite}), ElementsAre(1, 1, 1));
+  EXPECT_THAT((std::array{stats.draws, stats.skipped, stats.read_after_rewrite}),
+              ElementsAre(1, 1, 1));
 }
 
 TEST_P(Frames, MultisampledDrawsAreLoggedForTheFramesAsked) {
@@ -260,8 +262,10 @@ TEST(BackendReports, GiveAveragesPassReasonsAndGpuTimes) {
   harness.Finish();
 
   for (const char* line : {
-           "PASSDIAG sequence of frame 1:\n  clear\n  [pass: new targets after frame start]\n  2 draws\n",
-           "replay frame 150: 2 drawn, 0 skipped, 0 new pipelines (2 total), 0 texture uploads, 1 targets",
+           "PASSDIAG sequence of frame 1:\n  clear\n  [pass: new targets after frame start]\n  2 "
+           "draws\n",
+           "replay frame 150: 2 drawn, 0 skipped, 0 new pipelines (2 total), 0 texture uploads, 1 "
+           "targets",
            "(draws only; 2 draws this frame)",
            "inline 0 KB (1 draws), snapshots 0 KB (0), rebuilt buffers 0 KB (0)",
            "rect lists per frame: 1.0 from the cache, 0.0 expanded (1 sites cached)",
@@ -285,14 +289,15 @@ TEST(RectListShader, CompletesRectanglesLikeTheCpu) {
   std::vector<Picture> pictures;
   for (const char* use_shader : {"true", "false"}) {
     const LogLines log;
-    BackendHarness harness({.cvars = {{"sarn_native_rect_gs", use_shader}},
-                            .prepare_device = [](SpyDevice& device) {
-                              device.capabilities.maxGeometryInputComponents = 128;
-                            }});
+    BackendHarness harness(
+        {.cvars = {{"sarn_native_rect_gs", use_shader}}, .prepare_device = [](SpyDevice& device) {
+           device.capabilities.maxGeometryInputComponents = 128;
+         }});
     EXPECT_EQ(log.Containing("rect lists expanded on the CPU").size(), pictures.size());
     PacketBuilder frame;
-    frame.SetShaders(harness.Install("oPos = iPosition0; oTexCoord15 = iTexCoord0; oColor1 = iTexCoord0;",
-                                     "oC0 = float4(iTexCoord15.x > 0.5, iColor1.y > 0.5, 1, 1);"));
+    frame.SetShaders(
+        harness.Install("oPos = iPosition0; oTexCoord15 = iTexCoord0; oColor1 = iTexCoord0;",
+                        "oC0 = float4(iTexCoord15.x > 0.5, iColor1.y > 0.5, 1, 1);"));
     frame.Clear(kClearColor, kBlack);
     for (const uint32_t start : {0, 1}) {
       DrawCommand& draw = frame.DrawRect(start ? Rect{100, 8, 132, 40} : kSquare);
@@ -306,7 +311,8 @@ TEST(RectListShader, CompletesRectanglesLikeTheCpu) {
       pictures.push_back(harness.Show(frame));
     }
     for (int i = 0; i < complaints.size(); ++i) {
-      EXPECT_THAT(complaints.GetTestPartResult(i).message(), HasSubstr("maxGeometryInputComponents"));
+      EXPECT_THAT(complaints.GetTestPartResult(i).message(),
+                  HasSubstr("maxGeometryInputComponents"));
     }
   }
   EXPECT_EQ(pictures[0].Count(kWhite), 2u * 16 * 16);

@@ -56,10 +56,12 @@ TEST_P(Overlays, BlitStretchesThePresentedPictureAndMakesItOpaque) {
 TEST_P(Overlays, TheCounterShowsTheLastFourDigitsWithoutLeadingZeros) {
   constexpr uint32_t kX = 8, kY = 10, kScale = 2, kShaded = 0xFF666666;
   // A point inside each segment, and the segments of each character, by their usual letters.
-  const std::pair<uint32_t, uint32_t> points[] = {{7, 1}, {12, 7}, {12, 17}, {7, 22}, {1, 17}, {1, 7}, {7, 12}};
-  const std::map<std::string, char> characters = {
-      {"", ' '},     {"abcdef", '0'}, {"bc", '1'},     {"abdeg", '2'}, {"abcdg", '3'},  {"bcfg", '4'},
-      {"acdfg", '5'}, {"acdefg", '6'}, {"abc", '7'}, {"abcdefg", '8'}, {"abcdfg", '9'}};
+  const std::pair<uint32_t, uint32_t> points[] = {{7, 1},  {12, 7}, {12, 17}, {7, 22},
+                                                  {1, 17}, {1, 7},  {7, 12}};
+  const std::map<std::string, char> characters = {{"", ' '},        {"abcdef", '0'}, {"bc", '1'},
+                                                  {"abdeg", '2'},   {"abcdg", '3'},  {"bcfg", '4'},
+                                                  {"acdfg", '5'},   {"acdefg", '6'}, {"abc", '7'},
+                                                  {"abcdefg", '8'}, {"abcdfg", '9'}};
   const std::pair<uint32_t, std::string> cases[] = {
       {0, "   0"}, {107, " 107"}, {12345, "2345"}, {6089, "6089"}};
   for (const auto& [value, text] : cases) {
@@ -71,7 +73,8 @@ TEST_P(Overlays, TheCounterShowsTheLastFourDigitsWithoutLeadingZeros) {
       std::string lit;
       for (size_t i = 0; i < std::size(points); ++i) {
         const auto [x, y] = points[i];
-        if (picture.At(kX + (4 + 18 * cell + x) * kScale, kY + (4 + y) * kScale) != kShaded) lit += 'a' + i;
+        if (picture.At(kX + (4 + 18 * cell + x) * kScale, kY + (4 + y) * kScale) != kShaded)
+          lit += 'a' + i;
       }
       shown += characters.contains(lit) ? characters.at(lit) : '?';
     }
