@@ -2,6 +2,8 @@
 
 import pytest
 
+import scene_pictures
+from background_test import PlainHost, close, show
 from harness import ROOT, Host
 
 CRASHING = {"null_read", "unimplemented"}
@@ -21,3 +23,21 @@ def test_every_scene_plays_to_its_end(tmp_path, desktop, scene):
     assert host.run(sarn_native="off", log_level="debug") == 0
     assert "finished after 70 frames" in host.log()
     assert REPORTS.get(scene, "") in host.log()
+
+
+# background_test.py compares the pictures of still and penumbra.
+@pytest.mark.parametrize("scene, parameters, picture", [
+    ("command_buffer", {}, scene_pictures.command_buffer),
+    ("cutscene", {"wild": 1}, lambda: scene_pictures.paint(background=scene_pictures.GREEN)),
+    ("fence", {}, scene_pictures.fence),
+    ("fenced_draws", {}, scene_pictures.fenced_draws),
+    ("pad", {}, scene_pictures.idle_pad),
+    ("query", {}, scene_pictures.query),
+    ("streaming", {"until": 100}, lambda: scene_pictures.streaming(100)),
+    ("texture_rewrite", {"at": 100}, scene_pictures.texture_rewrite),
+    ("vertex_fetch", {}, scene_pictures.vertex_fetch),
+])
+def test_window_shows_the_predicted_picture(tmp_path, desktop, scene, parameters, picture):
+    desktop.start_window_manager()
+    host = PlainHost(tmp_path, desktop, scene, **parameters).start()
+    close(host, show(host, picture()))
