@@ -49,7 +49,8 @@ start_desktop() {
   export ASAN_OPTIONS=detect_stack_use_after_return=0:allocator_may_return_null=1
   export LSAN_OPTIONS=suppressions=$ROOT/tests/support/leaks.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1
-  export TSAN_OPTIONS=ignore_noninstrumented_modules=1:suppressions=$ROOT/tests/support/threads.supp
+  # Closing the window ends the host without joining its threads.
+  export TSAN_OPTIONS=ignore_noninstrumented_modules=1:report_thread_leaks=0:suppressions=$ROOT/tests/support/threads.supp
 
   # Wine's services inherit the output of whichever program starts them, and would keep a test's
   # pipe open until they end.
