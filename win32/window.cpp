@@ -38,8 +38,6 @@ struct Created {
   DWORD error;  // Of the window thread, where the creation failed.
 };
 
-thread_local WindowInput* t_input;
-
 bool IsOurs(HWND window) {
   DWORD process = 0;
   return window != nullptr && GetWindowThreadProcessId(window, &process) != 0 &&
@@ -70,6 +68,18 @@ class HotkeyPoller {
   std::array<bool, std::size(kHotkeys)> was_down_{};
 };
 
+// What the window's thread knows.
+struct WindowState {
+  WindowInput* input;
+  bool hide_sdk_windows;
+  HotkeyPoller hotkeys;
+};
+thread_local WindowState t_state;
+
+void HideSdkWindows() {
+  if (t_state.hide_sdk_windows) EnumWindows(HideSdlWindow, 0);
+}
+
 void OnKey(WindowInput& input, WPARAM key, bool down, bool repeated) {
   if (key == VK_ESCAPE && down && !repeated) input.OnMenuToggle();
   for (const auto& [virtual_key, menu_key] : kMenuKeys) {
@@ -78,8 +88,12 @@ void OnKey(WindowInput& input, WPARAM key, bool down, bool repeated) {
 }
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  WindowInput& input = *t_input;
+  WindowInput& input = *t_state.input;
   switch (message) {
+    // Here and not in our message loop, which stands still while F10 or a drag runs the system's.
+    case WM_TIMER:
+      wparam == kHideTimer ? HideSdkWindows() : t_state.hotkeys.Poll(input);
+      break;
     case WM_CLOSE:
       input.OnClose();
       ExitAtOnce(0);
@@ -122,26 +136,19 @@ Created CreateNativeWindow(const wchar_t* title) {
   return {window, GetLastError()};
 }
 
-void ServeWindow(HWND window, bool hide_sdk_windows) {
-  if (hide_sdk_windows) EnumWindows(HideSdlWindow, 0);
+void ServeWindow(HWND window) {
+  HideSdkWindows();
   SetTimer(window, kHideTimer, kHideMilliseconds, nullptr);
   SetTimer(window, kHotkeyTimer, kHotkeyMilliseconds, nullptr);
-  HotkeyPoller hotkeys;
   for (MSG message; GetMessageW(&message, nullptr, 0, 0) > 0;) {
-    if (message.message != WM_TIMER || message.hwnd != window) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    } else if (message.wParam != kHideTimer) {
-      hotkeys.Poll(*t_input);
-    } else if (hide_sdk_windows) {
-      EnumWindows(HideSdlWindow, 0);
-    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
   }
 }
 
 void NativeWindowThread(WindowOptions options, WindowInput* input, std::promise<Created> hand_off) {
   SetCurrentThreadName("sarn window");
-  t_input = input;
+  t_state = {input, options.hidden || options.replaces_sdk_window};
   const Created created = CreateNativeWindow(
       options.replaces_sdk_window ? L"Sarn" : L"Sarn - native renderer (shadow)");
   hand_off.set_value(created);
@@ -150,7 +157,7 @@ void NativeWindowThread(WindowOptions options, WindowInput* input, std::promise<
     ShowWindow(created.window, SW_SHOW);
     SetForegroundWindow(created.window);
   }
-  ServeWindow(created.window, options.hidden || options.replaces_sdk_window);
+  ServeWindow(created.window);
 }
 
 class Win32Window final : public Window {

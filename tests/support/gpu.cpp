@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 
@@ -33,12 +32,12 @@ VKAPI_ATTR VkBool32 VKAPI_CALL OnError(VkDebugUtilsMessageSeverityFlagBitsEXT,
   return VK_FALSE;
 }
 
-// Wine offers no layers; there the host's loader adds the layer from the environment.
-bool LayerComesFromEnvironment() {
-  const char* layers = std::getenv("VK_INSTANCE_LAYERS");
-  return layers != nullptr && std::string_view(layers) == kLayer &&
-         rhi::Enumerate<VkLayerProperties>(vkEnumerateInstanceLayerProperties).empty();
-}
+// Wine cannot be asked for a layer. The host's loader adds it there, as `./dev run` tells it to.
+#ifdef _WIN32
+constexpr bool kAskForLayer = false;
+#else
+constexpr bool kAskForLayer = true;
+#endif
 
 VKAPI_ATTR VkResult VKAPI_CALL CreateValidatedInstance(const VkInstanceCreateInfo* given,
                                                        const VkAllocationCallbacks* allocator,
@@ -51,7 +50,7 @@ VKAPI_ATTR VkResult VKAPI_CALL CreateValidatedInstance(const VkInstanceCreateInf
   const VkValidationFeaturesEXT features = {.sType = VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT,
                                             .enabledValidationFeatureCount = 1,
                                             .pEnabledValidationFeatures = &feature};
-  if (!LayerComesFromEnvironment()) {
+  if (kAskForLayer) {
     info.enabledLayerCount = 1;
     info.ppEnabledLayerNames = &kLayer;
     if (g_options.check_synchronization) info.pNext = &features;

@@ -1,0 +1,182 @@
+// The files that the renderer reads and writes.
+#include <gmock/gmock.h>
+
+#include "base/cvar.h"
+#include "base/paths.h"
+#include "native/renderer/command_files.h"
+#include "native/renderer/dump_trigger.h"
+#include "native/renderer/flicker_catch.h"
+#include "native/renderer/pipeline_cache_file.h"
+#include "native/renderer/replay_buffer.h"
+#include "native/renderer/screenshots.h"
+#include "support/files.h"
+#include "support/text.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/scoped_cvar.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
+
+SARN_CVAR(std::string, readback_resolve, "fast", "In place of the GPU plug-in's.");
+
+namespace sarn::native {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::IsEmpty;
+
+// Grey, but for `blocks` white blocks of 32 pixels in the row that begins at `top`.
+Picture Grey(uint64_t frame, uint8_t level = 100, uint32_t blocks = 0, uint32_t top = 32) {
+  auto rgba = std::make_shared<std::vector<uint8_t>>(kPictureRowBytes * kPictureHeight, level);
+  for (uint32_t y = top; y < std::min(top + 32, kPictureHeight); ++y) {
+    std::fill_n(&(*rgba)[y * kPictureRowBytes + 64 * 4], blocks * 32 * 4, 255);
+  }
+  return {frame, rgba};
+}
+
+class RendererFiles : public testing::Test {
+ protected:
+  test::TempWorkingFolder folder_;
+  test::LogLines log_;
+  test::ManualClock clock_;
+};
+
+TEST_F(RendererFiles, FlickerIsAFrameUnlikeTwoNeighboursThatAgree) {
+  const test::ScopedCvar least("sarn_native_flicker_min_blocks", "10");
+  const struct {
+    Picture middle, after;
+    const char* line;
+  } cases[] = {
+      {Grey(2, 100, 5), Grey(3), nullptr},
+      {Grey(2, 100, 6), Grey(3), "in 6 of 920 32-px blocks (box 8,4-31,7 of 160x90)"},
+      {Grey(2, 100, 9, 704), Grey(3), "in 9 of 920 32-px blocks (box 8,88-43,91 of 160x90)"},
+      {Grey(2, 140), Grey(3), nullptr},
+      {Grey(2, 255), Grey(3, 116), nullptr},
+      {Grey(2, 255), Grey(4), nullptr},
+      {Grey(2, 156), Grey(3, 115), "(box 0,0-159,91 of 160x90); frames saved to logs/flicker"}};
+  for (const auto& [middle, after, line] : cases) {
+    EXPECT_FALSE(std::filesystem::exists(LogPath("flicker")));
+    const test::LogLines log;
+    FlickerCatch flicker;
+    flicker.Add(Grey(1), {}, /*looking=*/false);
+    flicker.Add(middle,
+                {{.vs_hash = 0xA,
+                  .base_vertex = -1,
+                  .skipped = true,
+                  .uploads = 2,
+                  .vs_constants = {0.5f}}},
+                false);
+    flicker.Add(after, {}, true);
+    if (line == nullptr) {
+      EXPECT_THAT(log.Containing("flicker"), IsEmpty());
+    } else {
+      EXPECT_THAT(log.Containing("flicker #1: guest frame 2 "), ElementsAre(EndsWith(line)));
+    }
+  }
+  EXPECT_EQ(ReadFileText(LogPath("flicker") / "flicker_000003_c_after.txt"), "");
+  EXPECT_THAT(
+      ReadFileText(LogPath("flicker") / "flicker_000002_b_glitch.txt").value(),
+      testing::StartsWith("   0 vs 000000000000000A ps 0000000000000000 rt 00000000 ds 00000000 vb "
+                          "00000000+0/0 ib 00000000 start 0 count 0 prim 0 bv -1 tex 00000000 "
+                          "00000000 00000000 00000000 SKIPPED UPLOADS 2\n     vsc 0.5 0 0 "));
+}
+
+TEST_F(RendererFiles, ScreenshotSeriesFollowsTheEnvironment) {
+  const struct {
+    std::optional<std::string> folder, seconds;
+    uint64_t first_after_zero;
+  } cases[] = {{"x", {}, 300},  {"x", "0", 30},  {"x", "abc", 30},
+               {"x", "2s", 60}, {"", "1", 1000}, {{}, "1", 1000}};
+  for (const auto& [folder, seconds, expected] : cases) {
+    const Screenshots screenshots(folder, seconds);
+    uint64_t frame = 1;
+    while (frame < 1000 && !screenshots.WantShot(frame, false)) ++frame;
+    EXPECT_EQ(frame, expected);
+  }
+  Screenshots("", {}).Save(Grey(12), 1);
+  EXPECT_TRUE(FileExists(LogPath("shots") / "native_000012_ab1.ppm"));
+}
+
+TEST_F(RendererFiles, ReplayKeepsNinetyFramesAndStartsAnew) {
+  ReplayBuffer replay;
+  // Images that cannot be written are skipped, which spares this test 250 MB.
+  const auto no_pixels = std::make_shared<std::vector<uint8_t>>();
+  for (uint64_t frame = 0; frame < 100; ++frame) replay.Add({frame, no_pixels}, "old");
+  replay.Write(101);
+  replay.Add(Grey(100), "new");
+  replay.Write(102);
+  const auto index = [](const char* name) {
+    return ReadFileText(LogPath("replay") / name / "frames.txt").value_or("");
+  };
+  EXPECT_TRUE(test::WaitUntil([&] { return SplitLines(index("000101")).size() == 90; }));
+  EXPECT_TRUE(index("000101").starts_with("frame_000010.ppm: old\n"));
+  EXPECT_TRUE(test::WaitUntil([&] { return index("000102") == "frame_000100.ppm: new\n"; }));
+}
+
+TEST_F(RendererFiles, PipelineCacheIsSavedAfterNewsAndAtMostEveryTwentySeconds) {
+  uint8_t fetches = 0;
+  PipelineCacheFile file([&] { return std::vector<uint8_t>(2048, ++fetches); }, clock_);
+  const auto saved = [&](size_t times) {
+    return test::WaitUntil([&] { return log_.Containing("cache saved: 2 KB").size() == times; });
+  };
+  file.MaybeSave(0);
+  EXPECT_EQ(fetches, 0);
+  file.MaybeSave(1);
+  ASSERT_TRUE(saved(1));
+  clock_.Advance(19s);
+  file.MaybeSave(3);
+  EXPECT_EQ(fetches, 1);
+  clock_.Advance(1s);
+  EXPECT_TRUE(test::WaitUntil([&] { return file.MaybeSave(0), fetches == 2; }));
+  ASSERT_TRUE(saved(2));
+  EXPECT_EQ(PipelineCacheFile::Load(), std::vector<uint8_t>(2048, 2));
+}
+
+TEST_F(RendererFiles, FailedSaveOfThePipelineCacheIsNotCalledSaved) {
+  ASSERT_TRUE(WriteFileText(folder_ / "shader_cache", "in the way"));
+  PipelineCacheFile([] { return std::vector<uint8_t>(1); }, clock_).MaybeSave(1);
+  EXPECT_THAT(log_.Containing("saved"), IsEmpty());
+}
+
+TEST_F(RendererFiles, CommandFilesAreConsumedOnEverySixtyFourthFrame) {
+  using Files = std::vector<std::pair<const char*, const char*>>;
+  const std::pair<Files, std::string> cases[] = {
+      {{{"diag_mode", " 7x"},
+        {"menu_set", "a = b=c\nd=e"},
+        {"menu_toggle", ""},
+        {"dump_request", "collapse\n"}},
+       "dump;toggle;[a ][ b=c];7;"},
+      {{{"diag_mode", "x"}, {"menu_set", "nothing\na=b"}}, "0;"},
+      {{{"menu_set", "=\r\n"}}, "[][];"}};
+  for (const auto& [files, expected] : cases) {
+    for (const auto& [name, text] : files) ASSERT_TRUE(WriteFileText(LogPath(name), text));
+    std::string done;
+    CommandFiles commands({[&] { done += "dump;"; }, [&] { done += "toggle;"; },
+                           [&](auto name, auto value) { done += "[" + name + "][" + value + "];"; },
+                           [&](uint32_t mode) { done += std::to_string(mode) + ";"; }});
+    uint64_t frame = 0;
+    EXPECT_TRUE(test::WaitUntil([&] { return commands.Process(++frame), !done.empty(); }));
+    EXPECT_EQ(frame % 64, 0);
+    EXPECT_EQ(done, expected);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ / "logs"));
+  }
+}
+
+TEST_F(RendererFiles, DumpWaitsForTheEmulatedGpuOnlyInShadowMode) {
+  DumpTrigger trigger;
+  trigger.Request(0);
+  EXPECT_TRUE(trigger.IsDue(0));
+
+  const test::ScopedCvar mode("sarn_native", "shadow");
+  trigger.Request(998);
+  trigger.Request(1000);
+  for (uint64_t frame = 1000; frame < 1020; ++frame) {
+    EXPECT_EQ(trigger.IsDue(frame), frame == 1006);
+    EXPECT_EQ(SARN_GET(readback_resolve), frame < 1016 ? "full" : "fast");
+  }
+}
+
+}  // namespace
+}  // namespace sarn::native

@@ -1,0 +1,106 @@
+#include "native/renderer/renderer.h"
+
+#include <SDL3/SDL.h>
+#include <gmock/gmock.h>
+
+#include <unistd.h>
+
+#include "base/paths.h"
+#include "support/files.h"
+#include "tests/native/backend/support/guest_heap.h"
+#include "tests/native/backend/support/packet_builder.h"
+#include "tests/native/renderer/fake_window.h"
+#include "tests/support/gpu.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/scoped_cvar.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_window.h"
+#include "tests/support/wait_until.h"
+
+namespace sarn::native {
+namespace {
+
+struct FakeCapture final : CaptureFeedback {
+  void ApplyFenceCopies(FramePacket&) override {}
+  void DrawsRecorded(uint32_t) override {}
+  void FenceCopiesRecorded(uint64_t frame) override { released_through = frame + 1; }
+  void PublishQueryResult(uint32_t, uint32_t serial, uint64_t) override {
+    serials.push_back(serial);
+  }
+
+  std::atomic<uint64_t> released_through = 0;
+  std::vector<uint32_t> serials;
+};
+
+class RendererTest : public testing::Test {
+ protected:
+  // The renderer moves standard error into the logs folder.
+  ~RendererTest() override {
+    dup2(standard_error_, STDERR_FILENO);
+    close(standard_error_);
+  }
+
+  const int standard_error_ = dup(STDERR_FILENO);
+  test::TempWorkingFolder folder_;
+  test::LogLines log_;
+  FakeCapture capture_;
+};
+
+TEST_F(RendererTest, WithoutAWindowStopsAndHoldsNobodyUp) {
+  auto window = std::make_unique<test::FakeWindow>();
+  window->failure = "CreateWindowEx failed: 8";
+  Renderer renderer(capture_, std::move(window), Clock::Steady());
+  uint64_t accepted = 0;
+  while (renderer.Submit({.frame = accepted})) ++accepted;
+  EXPECT_TRUE(test::WaitUntil([&] { return capture_.released_through == accepted; }));
+  renderer.NoteGuestSwap(accepted);
+  renderer.WaitForGuestSwap();
+  EXPECT_THAT(log_.Containing("[native]"),
+              testing::ElementsAre(testing::EndsWith("[native] CreateWindowEx failed: 8")));
+  EXPECT_TRUE(FileExists(LogPath("stderr.txt")));
+}
+
+TEST_F(RendererTest, StopsWhileItWaitsForTheMainThread) {
+  const test::TestWindow sdk_window(64, 64);
+  Renderer renderer(capture_, platform::MakeWindow(), Clock::Steady());
+  EXPECT_TRUE(renderer.Submit({.frame = 0}));
+  EXPECT_TRUE(renderer.Submit({.frame = 1}));
+  renderer.Stop();
+  EXPECT_EQ(capture_.released_through, 2);
+  EXPECT_FALSE(renderer.Submit({.frame = 2}));
+  SDL_PumpEvents();  // The abandoned call must do nothing.
+  EXPECT_THAT(log_.Containing("[native]"), testing::IsEmpty());
+}
+
+// Query results show the order in which the backend completes frames, as write-backs would.
+TEST_F(RendererTest, CompletesFramesInOrderAroundAScreenshot) {
+  test::GuestHeap guest;
+  const game::TextureTiler front_buffer({.width = 64, .height = 64});
+  const game::FetchConstant front = front_buffer.Fetch(guest.Allocate(front_buffer.BaseBytes()), 0);
+  test::ValidateVulkan();
+  const test::ScopedCvar mode("sarn_native", "on");
+  const test::TestWindow real_window(64, 64);
+  auto window = std::make_unique<test::FakeWindow>();
+  window->surface = real_window.Surface();
+  std::atomic<platform::WindowInput*>& input = window->input;
+  Renderer renderer(capture_, std::move(window), Clock::Steady());
+  for (uint32_t frame = 0; frame < 6; ++frame) {
+    test::PacketBuilder builder(64, 64);
+    builder.packet().frame = frame;
+    builder.BeginQuery(1);
+    builder.Clear(test::kClearColor, test::kRed);
+    builder.EndQuery(1, frame + 1);
+    builder.Present(front);
+    if (frame == 3) input.load()->OnHotkey(platform::Hotkey::kScreenshot);
+    ASSERT_TRUE(renderer.Submit(std::move(builder.packet())));
+    ASSERT_TRUE(test::WaitUntil([&] { return capture_.released_through > frame; }));
+    if (frame == 3) {
+      EXPECT_THAT(capture_.serials, testing::ElementsAre(1, 2, 3, 4));
+    }
+  }
+  renderer.Stop();
+  EXPECT_THAT(capture_.serials, testing::ElementsAre(1, 2, 3, 4)) << "none on the way out";
+}
+
+}  // namespace
+}  // namespace sarn::native

@@ -1,0 +1,210 @@
+#include <gtest/gtest-spi.h>
+
+#include <thread>
+
+#include "tests/render_interface/rhi_fixture.h"
+
+namespace rhi {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using RhiFailure = RhiTest;
+
+// Takes the place of any entry point.
+constexpr auto kOutOfMemory = [](auto...) { return VK_ERROR_OUT_OF_DEVICE_MEMORY; };
+
+TEST_F(RhiFailure, ValidationErrorsFailATest) {
+  EXPECT_NONFATAL_FAILURE(device_.createSampler({.minLOD = 2, .maxLOD = 1}), "maxLod");
+}
+
+TEST_F(RhiFailure, FenceOfAFailedSubmitReleasesItsWaiterAndServesAgain) {
+  const auto list = gpu_.queue().createCommandList();
+  const auto fence = device_.createCommandFence();
+  list->begin();
+  list->end();
+  EXPECT_EQ(StderrOf([&] {
+              const Swapped submit(vkQueueSubmit, kOutOfMemory);
+              const std::jthread early([&] { gpu_.queue().waitForCommandFence(fence.get()); });
+              gpu_.queue().execute(list.get(), fence.get());
+            }),
+            "vkQueueSubmit failed with error code 0xFFFFFFFE.\n");
+  gpu_.queue().execute(list.get(), fence.get());
+  gpu_.queue().waitForCommandFence(fence.get());
+}
+
+TEST_F(RhiFailure, FailedCallsArePrintedAndLeaveInvalidObjects) {
+  const auto expect_failure = [](auto& entry_point, const char* name, auto create) {
+    const Swapped failing(entry_point, kOutOfMemory);
+    EXPECT_EQ(StderrOf([&] { EXPECT_FALSE(IsValid(create().get())) << name; }),
+              std::string(name) + " failed with error code 0xFFFFFFFE.\n");
+  };
+#define EXPECT_FAILURE(entry_point, call) \
+  expect_failure(entry_point, #entry_point, [&] { return call; })
+  const RenderDescriptorRange range = {};
+  EXPECT_FAILURE(vkCreateSampler, device_.createSampler({}));
+  EXPECT_FAILURE(vkCreateShaderModule, Shader(kFlatFrag));
+  EXPECT_FAILURE(vkCreateImageView, device_.createTexture({}));
+  EXPECT_FAILURE(vkCreateQueryPool, device_.createQueryPool(2));
+  EXPECT_FAILURE(vkCreateFence, device_.createCommandFence());
+  EXPECT_FAILURE(vkCreateDescriptorSetLayout, Layout({{&range, 1}}));
+  EXPECT_FAILURE(vkCreateDescriptorPool, device_.createDescriptorSet({&range, 1}));
+  EXPECT_FAILURE(vkCreateRenderPass, device_.createGraphicsPipeline(FlatDesc()));
+  EXPECT_FAILURE(vkCreateGraphicsPipelines, device_.createGraphicsPipeline(FlatDesc()));
+  EXPECT_FAILURE(vkCreateFramebuffer, MakeTarget(1, 1).framebuffer);
+  EXPECT_FAILURE(vkAllocateCommandBuffers, gpu_.queue().createCommandList());
+}
+
+TEST_F(RhiFailure, InvalidObjectsNeverReachTheDriver) {
+  const auto buffer = device_.createBuffer({1ull << 50, RenderHeapType::UPLOAD});
+  EXPECT_EQ(buffer->map(), nullptr);
+  EXPECT_EQ(buffer->getDeviceAddress(), 0);
+  EXPECT_FALSE(buffer->createBufferFormattedView(RenderFormat::R32_UINT)->isValid());
+  EXPECT_EQ(device_.createBuffer({16})->map(), nullptr);
+  const Target bad = MakeTarget(0, 0);
+  EXPECT_FALSE(bad.color->createTextureView({})->isValid());
+  EXPECT_FALSE(bad.framebuffer->isValid());
+  const RenderDescriptorRange unknown = {RenderDescriptorRangeType::UNKNOWN};
+  const auto set = device_.createDescriptorSet({&unknown, 1});
+  const auto queries = device_.createQueryPool(0);
+
+  const Target good = MakeTarget(1, 1);
+  const auto pipeline = device_.createGraphicsPipeline(FlatDesc());
+  set->setTexture(0, good.color.get(), RenderTextureLayout::GENERAL);
+  gpu_.Run([&](RenderCommandList& list) {
+    good.Bind(list);
+    Fill(list, pipeline.get(), kGreen);
+    Fill(list, nullptr, kRed);
+    list.setGraphicsDescriptorSet(set.get(), 0);
+    Fill(list, pipeline.get(), kRed);
+    list.setGraphicsPipelineLayout(nullptr);
+    const RenderIndexBufferView indices = {{buffer.get()}};
+    list.setIndexBuffer(&indices);
+    list.drawIndexedInstanced(3, 1, 0, 0, 0);
+    list.clearColor(8, {});
+    list.clearDepthStencil(true, true, 0, 0);
+    list.setFramebuffer(bad.framebuffer.get());
+    list.clearColor(0, {});
+    Fill(list, pipeline.get(), kRed);
+    list.barrier(RenderBarrierStages::COPY, buffer.get());
+    list.barrier(RenderBarrierStages::COPY, bad.color.get(), RenderTextureLayout::COPY_SOURCE);
+    list.copyTexture(good.color.get(), bad.color.get());
+    list.copyTextureRegion(
+        RenderTextureCopyLocation::Subresource(good.color.get()),
+        RenderTextureCopyLocation::PlacedFootprint(buffer.get(), {}, 1, 1, 1, 1));
+    list.resetQueryPool(queries.get(), 0, 1);
+    list.writeTimestamp(queries.get(), 0);
+    list.dispatch(1, 1, 1);
+  });
+  queries->queryResults();
+  EXPECT_THAT(gpu_.ReadPixels(*good.color), ElementsAre(kGreen));
+}
+
+TEST_F(RhiFailure, RefusesUnsoundPipelines) {
+  using Desc = RenderGraphicsPipelineDesc;
+  const RenderDescriptorRange unknown = {RenderDescriptorRangeType::UNKNOWN};
+  const auto bad_layout = Layout({{&unknown, 1}});
+  const auto bad_shader = device_.createShader(nullptr, 0);
+  const RenderInputElement no_format = {.format = RenderFormat{200}};
+  const std::function<void(Desc&)> faults[] = {
+      [&](Desc& d) { d.pipelineLayout = bad_layout.get(); },
+      [&](Desc& d) { d.pixelShader = bad_shader.get(); },
+      [&](Desc& d) { d.inputElements = &no_format, d.inputElementCount = 1; },
+      [](Desc& d) { d.renderTargetCount = 9; },
+      [](Desc& d) { d.renderTargetFormat[0] = RenderFormat::BC1_UNORM; },
+      [](Desc& d) { d.depthTargetFormat = RenderFormat::R32_FLOAT; },
+      [](Desc& d) { d.multisampling.sampleCount = 5; },
+      [](Desc& d) { d.multisampling.sampleCount = 64; },
+      [](Desc& d) { d.primitiveTopology = RenderPrimitiveTopology{7}; },
+      [](Desc& d) { d.cullMode = RenderCullMode{4}; },
+      [](Desc& d) { d.depthEnabled = true; },
+      [](Desc& d) { d.stencilEnabled = true; },
+      [](Desc& d) { d.logicOpEnabled = true; },
+      [](Desc& d) { d.renderTargetBlend[0].blendEnabled = true; }};
+
+  Desc sound = FlatDesc(kDepthStencil);
+  sound.depthFunction = {};
+  sound.stencilBackFace.failOp = RenderStencilOp{9};
+  sound.logicOp = {};
+  sound.renderTargetBlend[0].dstBlendAlpha = RenderBlendFactor{18};
+  EXPECT_NE(device_.createGraphicsPipeline(sound), nullptr) << "disabled state may hold anything";
+  for (const auto& fault : faults) {
+    Desc desc = sound;
+    fault(desc);
+    EXPECT_EQ(device_.createGraphicsPipeline(desc), nullptr) << "fault " << &fault - faults;
+  }
+  EXPECT_EQ(device_.createComputePipeline({layout_.get(), bad_shader.get()}), nullptr);
+}
+
+TEST_F(RhiFailure, RefusesUnsoundResources) {
+  const RenderTextureDesc textures[] = {{.dimension = {}},
+                                        {.width = 1 << 20},
+                                        {.depth = 2},
+                                        {.width = 8, .mipLevels = 5},
+                                        {.arraySize = 1 << 20},
+                                        {.multisampling = {3}},
+                                        {.multisampling = {64}},
+                                        {.format = RenderFormat{76}},
+                                        {.flags = RenderTextureFlags::CUBE},
+                                        {.flags = RenderTextureFlags::DEPTH_TARGET}};
+  for (const auto& desc : textures) {
+    EXPECT_FALSE(device_.createTexture(desc)->isValid()) << "texture " << &desc - textures;
+  }
+  const auto texture = device_.createTexture({});
+  EXPECT_FALSE(texture->createTextureView({.mipSlice = 1})->isValid());
+  EXPECT_FALSE(device_.createFramebuffer({.colorAttachmentCount = 9})->isValid());
+
+  EXPECT_TRUE(device_.createSampler({.comparisonFunc = {}, .borderColor = {}})->isValid());
+  EXPECT_FALSE(device_.createSampler({.comparisonFunc = {}, .comparisonEnabled = true})->isValid());
+  EXPECT_FALSE(device_.createSampler({.addressV = RenderTextureAddressMode{6}})->isValid());
+
+  EXPECT_FALSE(device_.createShader(kFlatFrag, sizeof kFlatFrag - 1)->isValid());
+  EXPECT_FALSE(device_.createShader(kFlatFrag + 1, sizeof kFlatFrag - 4)->isValid());
+  EXPECT_FALSE(device_.createShader(kFlatFrag, 4)->isValid());
+
+  const RenderDescriptorRange table = {RenderDescriptorRangeType::TEXTURE, 100};
+  const auto set = device_.createDescriptorSet({&table, 1, true, 10});
+  const auto write = [&](uint32_t index) {
+    return StderrOf([&] { set->setTexture(index, texture.get(), RenderTextureLayout::GENERAL); });
+  };
+  EXPECT_EQ(write(9), "");
+  EXPECT_THAT(write(10), HasSubstr("Refused descriptor write"));
+
+  EXPECT_FALSE(device_.getCapabilities().raytracing);
+  EXPECT_EQ(StderrOf([&] { EXPECT_EQ(device_.createRaytracingPipeline({}, nullptr), nullptr); }),
+            "Ray tracing is not supported.\n");
+}
+
+TEST(RhiDevice, IsStillMadeWithoutOptionalFeaturesOrWithADamagedCache) {
+  sarn::test::ValidateVulkan();
+  const auto vulkan = CreateVulkanInterface();
+  ASSERT_NE(vulkan, nullptr);
+  const Swapped features(vkGetPhysicalDeviceFeatures2, [](VkPhysicalDevice, auto*) {});
+  SetVulkanPipelineCacheData(std::vector<uint8_t>(100, 0xAB));
+  std::unique_ptr<RenderDevice> device;
+  EXPECT_EQ(StderrOf([&] { device = vulkan->createDevice("no such adapter"); }), "");
+  ASSERT_NE(device, nullptr);
+  EXPECT_FALSE(GetVulkanPipelineCacheData(device.get()).empty());
+  EXPECT_FALSE(device->getCapabilities().descriptorIndexing);
+
+  const RenderDescriptorRange table = {RenderDescriptorRangeType::TEXTURE, 100};
+  const RenderDescriptorSetDesc bindless = {&table, 1, true, 100};
+  EXPECT_FALSE(device->createDescriptorSet(bindless)->isValid());
+  EXPECT_FALSE(device->createPipelineLayout({nullptr, 0, &bindless, 1})->isValid());
+  const auto buffer =
+      device->createBuffer({16, RenderHeapType::UPLOAD, RenderBufferFlags::CONSTANT});
+  EXPECT_TRUE(buffer->isValid());
+  EXPECT_EQ(buffer->getDeviceAddress(), 0);
+}
+
+TEST(RhiDevice, IsNullWhenTheDriverRefuses) {
+  sarn::test::ValidateVulkan();
+  const auto vulkan = CreateVulkanInterface();
+  ASSERT_NE(vulkan, nullptr);
+  const Swapped create(vkCreateDevice, kOutOfMemory);
+  EXPECT_EQ(StderrOf([&] { EXPECT_EQ(vulkan->createDevice(), nullptr); }),
+            "vkCreateDevice failed with error code 0xFFFFFFFE.\n");
+}
+
+}  // namespace
+}  // namespace rhi
