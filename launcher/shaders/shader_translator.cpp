@@ -14,6 +14,7 @@
 namespace loader {
 namespace {
 
+using sarn::AsBytes;
 using sarn::PathFromUtf8;
 using sarn::PathToUtf8;
 using Path = std::filesystem::path;
@@ -25,6 +26,13 @@ constexpr std::string_view kKeepTheirLoadsOnIphone[] = {"ps_6A340C638FB8D4C2",
 
 bool IsPixelShader(const std::string& name) { return name.starts_with("ps_"); }
 
+// The user is sent to the shader's log, so a failure is noted there.
+bool Write(const Path& file, std::span<const uint8_t> bytes, const Path& log) {
+  if (sarn::WriteFileBytes(file, bytes)) return true;
+  LogFile(log).WriteLine("Could not write " + PathToUtf8(file));
+  return false;
+}
+
 bool LowerModuleFile(const Path& file, const Path& log) {
   const std::string bytes = sarn::ReadFileText(file).value_or("");
   std::vector<uint32_t> words(bytes.size() / sizeof(uint32_t));
@@ -34,7 +42,7 @@ bool LowerModuleFile(const Path& file, const Path& log) {
     LogFile(log).WriteLine("lower_int64: " + error);
     return false;
   }
-  return sarn::WriteFileBytes(file, sarn::AsBytes(words));
+  return Write(file, AsBytes(words), log);
 }
 
 }  // namespace
@@ -54,14 +62,15 @@ bool ShaderTranslator::TranslateShader(const std::string& name, const Path& cont
   }
   std::optional<std::string> hlsl = sarn::ReadFileText(HlslOf(name));
   if (!hlsl || !AdaptConstantLoads(name, *hlsl, log)) return false;
+  if (!Write(HlslOf(name), AsBytes(*hlsl), log)) return false;
 
   // The main module comes last: its presence says that the marker and the variant are there too.
   if (!IsPixelShader(name) && hlsl->find(sarn::shader_tools::kIndirectFetch) != hlsl->npos &&
-      !sarn::WriteFileText(places_.output / PathFromUtf8(name + ".indirect"), "")) {
+      !Write(places_.output / PathFromUtf8(name + ".indirect"), {}, log)) {
     return false;
   }
   if (name == kPenumbraShader && !MakeTilesVariant(*hlsl, log)) return false;
-  const bool compiled = CompileShaderSpirv(name, *hlsl, log);
+  const bool compiled = CompileShaderSpirv(name, log);
   sarn::RemoveFile(HlslOf(name));
   if (compiled) sarn::RemoveFile(log);
   return compiled;
@@ -82,16 +91,15 @@ bool ShaderTranslator::MakeTilesVariant(std::string hlsl, const Path& log) const
     if (at == hlsl.npos) return false;
     hlsl.replace(at, replacement.line.size(), replacement.by);
   }
-  return CompileShaderSpirv(kPenumbraVariant, hlsl, log);
+  return Write(HlslOf(kPenumbraVariant), AsBytes(hlsl), log) &&
+         CompileShaderSpirv(kPenumbraVariant, log);
 }
 
-bool ShaderTranslator::CompileShaderSpirv(const std::string& name, const std::string& hlsl,
-                                          const Path& log) const {
+bool ShaderTranslator::CompileShaderSpirv(const std::string& name, const Path& log) const {
   const Path temporary = WithSuffix(SpirvOf(name), ".tmp");
   const auto arguments =
       sarn::shader_tools::CompilerArguments(IsPixelShader(name), HlslOf(name), temporary);
-  const bool done = sarn::WriteFileText(HlslOf(name), hlsl) &&
-                    RunShaderTool("dxc.exe", arguments, log) &&
+  const bool done = RunShaderTool("dxc.exe", arguments, log) &&
                     (phone_ != Phone::kAndroid || LowerModuleFile(temporary, log)) &&
                     !sarn::MoveIntoPlace(temporary, SpirvOf(name));
   // A few failures are tolerated, and what lies in this folder is packed.

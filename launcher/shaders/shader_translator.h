@@ -31,7 +31,7 @@ class ShaderTranslator {
  private:
   bool AdaptConstantLoads(const std::string& name, std::string& hlsl, const Path& log) const;
   bool MakeTilesVariant(std::string hlsl, const Path& log) const;
-  bool CompileShaderSpirv(const std::string& name, const std::string& hlsl, const Path& log) const;
+  bool CompileShaderSpirv(const std::string& name, const Path& log) const;
   bool RunShaderTool(const char* tool, std::vector<std::string> arguments, const Path& log) const;
 
   Path HlslOf(const std::string& name) const;

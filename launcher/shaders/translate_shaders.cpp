@@ -77,7 +77,9 @@ class ShaderPool {
         workers.emplace_back([this](const std::stop_token& stop) { ShaderWorker(stop); });
       }
     } catch (const std::system_error& failure) {
-      if (workers.empty()) return run.report.Fail(failure.what());
+      if (workers.empty()) {
+        return run.report.Fail(fmt::format("Could not start a shader thread: {}", failure.what()));
+      }
     }
     while (done_ < jobs_.size()) {
       std::this_thread::sleep_for(kPollInterval);

@@ -143,6 +143,15 @@ TEST_F(PhoneBuild, AFailedWriteIsAFailure) {
   fs::create_directory(app_ / "spirv/vs_B.indirect");
   EXPECT_THAT(Build(RunIphoneBuild), StartsWith("1 shaders could not be translated"));
   EXPECT_FALSE(FileExists(app_ / "spirv/vs_B.spv"));
+  EXPECT_THAT(Content(folders_.Build() / "spirv_ios/vs_B.log"), HasSubstr("Could not write "));
+}
+
+TEST_F(PhoneBuild, AFailedWriteIsAFailureForAndroidToo) {
+  Save("vs_A");
+  SetTool(folders_.Linker(), R"(
+    cd "$root/android/pack" && touch libsarn_game.so.new && mkdir pack.txt)");
+  EXPECT_EQ(Build(RunAndroidBuild), "Could not write " + (pack_ / "pack.txt").string());
+  EXPECT_FALSE(FileExists(root_ / "android/sarn-android-pack.zip"));
 }
 
 TEST_F(PhoneBuild, CancelStopsTheShadersWithoutASummary) {
