@@ -140,6 +140,27 @@ TEST_F(Patches, WaitProfileReportsTheLongestSitesAndBusySemaphores) {
                   " | busy from 00000006 x1"));
 }
 
+TEST_F(Patches, AWaitCountsForTheCallerOneFrameOut) {
+  const ScopedCvar on("sarn_wait_profile", "true");
+  WaitProfile profile(g_clock);
+  // The run time has no heap where the console's stacks lie, so guest memory is shifted there.
+  constexpr uint32_t kStack = 0x70000000, kOuterFrame = kStack + 0x100;
+  base = base + memory->AllocateVirtual(0x1000) - kStack;
+  ctx.r1.u32 = kStack;
+  ctx.lr = 0xA;
+  Store(kStack, kOuterFrame);
+  Worker("game", [&](auto) {
+    for (const uint32_t saved_link : {0xB, 0}) {
+      Store(kOuterFrame - 8, saved_link);
+      ctx.r4.u32 = saved_link ? 4000 : 1000;
+      profile.Timed(0x837972B8, ctx, base, Work);
+    }
+  }).Stop();
+  EXPECT_THAT(log_.Containing("[waits]"),
+              ElementsAre(testing::EndsWith(
+                  "| 837972B8 from 0000000B: 80.0% x1 | 837972B8 from 0000000A: 20.0% x1")));
+}
+
 TEST_F(Patches, TimelineIsLoggedOnceAfterTheGameHasSettled) {
   const ScopedCvar on("sarn_wait_profile", "true");
   WaitTimeline timeline(g_clock);
