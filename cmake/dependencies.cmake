@@ -40,7 +40,9 @@ endif()
 sarn_dependency(fmt::fmt LIBRARY libfmt.a INCLUDE ${sources}/fmt/include)
 sarn_dependency(spdlog::spdlog LIBRARY libspdlog.a INCLUDE ${sources}/spdlog/include
   DEFINE SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL DEPS fmt::fmt Threads::Threads)
-sarn_dependency(xxhash::xxhash INCLUDE ${sources}/xxhash DEFINE XXH_INLINE_ALL)
+# By default it reads its input through 64-bit pointers. Inlined, that breaks the aliasing rules, and
+# GCC may hash an array of words before it has been written. 0 reads with memcpy, at no cost.
+sarn_dependency(xxhash::xxhash INCLUDE ${sources}/xxhash DEFINE XXH_INLINE_ALL XXH_FORCE_MEMORY_ACCESS=0)
 sarn_dependency(vulkan::headers INCLUDE ${sources}/vulkan/vulkan-headers/include)
 sarn_dependency(vma::vma INCLUDE ${sources}/vma/include DEPS vulkan::headers)
 # One source file defines VOLK_IMPLEMENTATION, with the surface platforms it needs.

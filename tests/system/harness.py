@@ -177,6 +177,8 @@ class Host:
 
         arguments = [f"--{name}={text(value)}"
                      for name, value in (self.launcher_flags() | flags).items() if value is not None]
+        if PRESET == "arm64":  # Its SDL is built without X11.
+            env = {"SDL_VIDEO_DRIVER": "dummy"} | (env or {})
         (self.logs / "sarn.log").unlink(missing_ok=True)
         with open(self.folder / "output.txt", "wb") as output:
             self.process = self.desktop.start(

@@ -1,4 +1,4 @@
-"""The host from start to end, without its renderer."""
+"""The host from start to end."""
 
 import os
 import pathlib
@@ -22,6 +22,14 @@ def test_runs_the_game_to_its_end(tmp_path, desktop):
                      r"Initializing shader storage for title 53410001\.\.\..*"
                      "finished after 120 frames.*Execution complete", host.log())
     assert "Metadata root" not in host.log()
+
+
+def test_launcher_flags_are_all_known_and_the_renderer_is_stopped_at_the_end(tmp_path, desktop):
+    host = Host(tmp_path, desktop, "fence", frames=120)
+    assert host.run(log_level="debug") == 0
+    assert re.search("(?s)finished after 120 frames.*Execution complete", host.log())
+    assert "Unknown flag" not in host.output()
+    assert "[error]" not in host.log()
 
 
 def test_answers_the_callbacks(tmp_path, desktop):
