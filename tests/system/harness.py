@@ -41,7 +41,35 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
-class Desktop:
+class Screen:
+    """The X display that the environment names."""
+
+    def __init__(self):
+        self.env = dict(os.environ)
+
+    def _output(self, *command):
+        return subprocess.run([str(word) for word in command], env=self.env, timeout=PATIENCE,
+                              capture_output=True).stdout
+
+    def xdotool(self, *arguments):
+        return self._output("xdotool", *arguments).decode()
+
+    def find_window(self, title):
+        """Waits for a visible window whose title matches the regular expression."""
+        return wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", title).split(),
+                        f"a window named {title}")[0]
+
+    def screenshot(self, window=None):
+        """What the X server shows of a window, or of the whole screen, as an RGB image."""
+        dump = self._output("xwd", "-silent", "-nobdrs", *(["-id", window] if window else ["-root"]))
+        fields = struct.unpack(">20I", dump[:80])
+        header_size, size, pixel_bits, stride, colours = (
+            fields[0], fields[4:6], fields[11], fields[12], fields[19])
+        return Image.frombytes("RGB", size, dump[header_size + 12 * colours:], "raw",
+                               "BGRX" if pixel_bits == 32 else "BGR", stride)
+
+
+class Desktop(Screen):
     """An X display of the test's own, so that its windows, focus and input meet no other test's.
 
     With wine=True it has its own Wine prefix too: one prefix cannot serve two displays.
@@ -49,7 +77,7 @@ class Desktop:
     """
 
     def __init__(self, size=(2560, 1440), wine=WINDOWS):
-        self.env = dict(os.environ)
+        super().__init__()
         self._processes = []
         self._prefix = None
         reader, writer = os.pipe()
@@ -102,27 +130,6 @@ class Desktop:
         self.start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: b"window id" in self._output("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
                  "the window manager")
-
-    def _output(self, *command):
-        return subprocess.run([str(word) for word in command], env=self.env, timeout=PATIENCE,
-                              stdout=subprocess.PIPE).stdout
-
-    def xdotool(self, *arguments):
-        return self._output("xdotool", *arguments).decode()
-
-    def find_window(self, title):
-        """Waits for a visible window whose title matches the regular expression."""
-        return wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", title).split(),
-                        f"a window named {title}")[0]
-
-    def screenshot(self, window=None):
-        """What the X server shows of a window, or of the whole screen, as an RGB image."""
-        dump = self._output("xwd", "-silent", "-nobdrs", *(["-id", window] if window else ["-root"]))
-        fields = struct.unpack(">20I", dump[:80])
-        header_size, size, pixel_bits, stride, colours = (
-            fields[0], fields[4:6], fields[11], fields[12], fields[19])
-        return Image.frombytes("RGB", size, dump[header_size + 12 * colours:], "raw",
-                               "BGRX" if pixel_bits == 32 else "BGR", stride)
 
 
 def program_path(path, preset=PRESET):
