@@ -18,7 +18,6 @@ class PageWatch {
   struct Stats {
     uint64_t faults = 0;
     uint64_t pages = 0;
-    double collect_ms = 0;  // Writes are pushed to the watch: nothing is ever collected.
   };
 
   explicit PageWatch(Arm arm);

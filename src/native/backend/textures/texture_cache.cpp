@@ -19,6 +19,10 @@ constexpr uint64_t kUploadAlignment = 512;
 constexpr size_t kMaxKeptDecodeBytes = 24 * kMiB;
 constexpr uint32_t kMaxZeroReports = 40;
 
+// What cannot be decoded never can; what the device refuses may fit once something is evicted.
+constexpr uint64_t kNever = UINT64_MAX;
+constexpr uint64_t kRetryFrames = kBudgetInterval;
+
 // Below a tenth of the array, idle textures go until a fifth of it is free.
 constexpr size_t kFewDescriptors = kTextureDescriptors / 10;
 constexpr size_t kEnoughDescriptors = kTextureDescriptors / 5;
@@ -67,12 +71,13 @@ uint32_t TextureCache::Descriptor(Frame& frame, const TextureFetch& fetch) {
   ++frame.period.textures.lookups;
 
   const bool is_3d = fetch.Dimension() == GuestDimension::k3D;
-  if (!entry.failed && !entry.image && descriptors_.Available() == 0) {
+  const bool due = frame.number >= entry.next_attempt;
+  if (due && !entry.image && descriptors_.Available() == 0) {
     // Not worth decoding; tried again once eviction has freed an index.
     const uint32_t overflow = descriptors_.AllocDescriptor();
     return is_3d ? kNull3dDescriptor : overflow;
   }
-  if (!entry.failed && !(entry.image && entry.proof.HoldsCheaply(frame, entry.bytes))) {
+  if (due && !(entry.image && entry.proof.HoldsCheaply(frame, entry.bytes))) {
     Revalidate(frame, fetch, entry);
   }
   if (entry.image) return entry.image.sampled.descriptor;
@@ -83,7 +88,7 @@ TextureCache::CachedTexture& TextureCache::Entry(const TextureFetch& fetch) {
   if (const auto known = entries_.find(fetch); known != entries_.end()) return known->second;
   const std::optional<TextureRanges> ranges = GuestTextureRanges(fetch);
   CachedTexture entry = {.proof = TextureProof(ranges.value_or(TextureRanges{})),
-                         .failed = !ranges};
+                         .next_attempt = ranges ? 0 : kNever};
   return entries_.emplace(fetch, std::move(entry)).first->second;
 }
 
@@ -98,7 +103,7 @@ void TextureCache::Revalidate(Frame& frame, const TextureFetch& fetch, CachedTex
 bool TextureCache::Refresh(Frame& frame, const TextureFetch& fetch, CachedTexture& entry) {
   const ScopedTimer timer(frame.stats.texture_miss_ms);
   if (!DecodeGuestTexture(frame.memory, fetch, decoded_)) {
-    entry.failed = true;
+    entry.next_attempt = kNever;
     return false;
   }
   // The guest's ranges hold more than the texels: padding, and levels that are not decoded.
@@ -106,7 +111,10 @@ bool TextureCache::Refresh(Frame& frame, const TextureFetch& fetch, CachedTextur
   if (entry.image && content_hash == entry.content_hash) return true;
 
   ReportIfAllZero(frame, fetch);
-  if (!Upload(frame, entry)) return false;
+  if (!Upload(frame, entry)) {
+    entry.next_attempt = frame.number + kRetryFrames;
+    return false;
+  }
   entry.content_hash = content_hash;
   return true;
 }
@@ -116,8 +124,7 @@ bool TextureCache::Upload(Frame& frame, CachedTexture& entry) {
   if (!staged) return false;
   if (!entry.image) {
     entry.image = images_.Create(DescribeTexture(decoded_), decoded_.swizzle);
-    entry.failed = !entry.image;
-    if (entry.failed) return false;
+    if (!entry.image) return false;
     entry.bytes = decoded_.data.size();
     bytes_ += entry.bytes;
   }

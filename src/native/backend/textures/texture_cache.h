@@ -42,7 +42,7 @@ class TextureCache {
     uint64_t bytes = 0;
     uint64_t content_hash = 0;  // Of the decoded data.
     uint64_t last_use = 0;
-    bool failed = false;
+    uint64_t next_attempt = 0;  // After a failure, the frame before which it is not tried again.
   };
   struct FetchHash {
     size_t operator()(const TextureFetch& fetch) const;

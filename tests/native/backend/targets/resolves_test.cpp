@@ -3,6 +3,7 @@
 #include <random>
 
 #include "native/backend/targets/resolve_plan.h"
+#include "render_interface/switches.h"
 #include "tests/native/backend/targets/resource_scene.h"
 
 namespace sarn::test {
@@ -343,6 +344,21 @@ TEST_F(ResolveWays, InPassResolvesObeyTheirLimitsAndDiagnostics) {
   EXPECT_FALSE(is_in_pass("sarn_native_fetch_max_draws", "0"));
   EXPECT_FALSE(is_in_pass("sarn_native_fetch_resolves", "false"));
   EXPECT_TRUE(is_in_pass("sarn_native_fetch_resolves", "true"));
+}
+
+TEST_F(ResolveWays, AnInPassResolveRestartsThePassOnlyForADestinationAlreadyUsedInTheFrame) {
+  Start(Way::kInPass);
+  const game::FetchConstant texture = NewDestination();
+  const auto count_passes = [&](int resolves) {
+    const native::ResolveCommand resolve = DrawAndPresent(texture, 1);
+    for (int i = 1; i < resolves; ++i) frame_.packet().Add(resolve);
+    rhi::g_statRenderPasses = 0;
+    Run();
+    return rhi::g_statRenderPasses.load();
+  };
+  EXPECT_EQ(count_passes(1), 2u);
+  EXPECT_EQ(count_passes(1), 1u);
+  EXPECT_EQ(count_passes(2), 2u);
 }
 
 TEST_F(ResolveWays, WithoutItsPipelineAnInPassResolveBecomesACopy) {

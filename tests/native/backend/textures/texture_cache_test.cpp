@@ -195,6 +195,19 @@ TEST_P(Textures, ALargeTextureIsHashedWholeOnlyOncePerInterval) {
               ElementsAre(testing::AllOf(HasSubstr(" 1 sampled"), HasSubstr("hashes of 1.0 MB"))));
 }
 
+TEST_P(Textures, ATextureThatTheDeviceRefusedIsBlankAndTriedAgainLater) {
+  GuestTexture texture(harness_, {k8888, 4, 4});
+  texture.Paint(kRed);
+  frame_.Clear(kClearColor, kWhite);
+  Show();
+  harness_.device().refuse_textures = true;
+  EXPECT_EQ(Sample(texture).At(0, 0), kBlack);
+  harness_.device().refuse_textures = false;
+  EXPECT_EQ(Sample(texture).At(0, 0), kBlack);
+  RunEmptyFrames(60);
+  EXPECT_EQ(Sample(texture).At(0, 0), kRed);
+}
+
 TEST_P(Textures, ATextureLargerThanTheUploadRingArrivesWhole) {
   GuestTexture texture(harness_, {k8888, 4096, 4096, 1, 13});
   texture.Paint(kRed, 0, 4032);
