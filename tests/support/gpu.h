@@ -18,6 +18,8 @@ class Gpu {
  public:
   struct Options {
     bool check_synchronization = false;  // Missing barriers are errors too.
+    // The layer takes every draw to sample all of a bindless array; this excuses those hazards.
+    bool bindless = false;
   };
 
   Gpu() : Gpu(Options{}) {}

@@ -18,8 +18,8 @@ BackendHarness::BackendHarness(const Options& options) {
   std::filesystem::create_directory(folder() / "spirv");
 
   rhi::g_colorInputAttachments = options.color_input_attachments;
-  gpu_ =
-      std::make_unique<Gpu>(Gpu::Options{.check_synchronization = options.check_synchronization});
+  gpu_ = std::make_unique<Gpu>(
+      Gpu::Options{.check_synchronization = options.check_synchronization, .bindless = true});
   device_ = std::make_unique<SpyDevice>(gpu_->device());
   for (Slot& slot : slots_) {
     slot.list = gpu_->queue().createCommandList();

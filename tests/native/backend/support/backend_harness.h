@@ -45,8 +45,7 @@ class BackendHarness : private native::BackendClient {
     platform::Host host = platform::Host::kWindows;
     std::map<std::string, std::string> cvars;
     bool color_input_attachments = false;  // In-pass resolves need it.
-    // The layer takes a draw to read every texture of the bindless array, so this is only of use
-    // for frames that sample nothing.
+    // Of everything but sampling, which the layer cannot follow through a bindless array.
     bool check_synchronization = false;
     // Runs before the backend's Init().
     std::function<void(SpyDevice&)> prepare_device;

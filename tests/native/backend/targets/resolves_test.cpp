@@ -267,7 +267,8 @@ class ResolveWays : public testing::Test {
     harness_.emplace(BackendHarness::Options{
         .host = platform::Host::kAndroid,
         .cvars = {{"sarn_native_compute_resolves", way == Way::kCompute ? "true" : "false"}},
-        .color_input_attachments = way == Way::kInPass});
+        .color_input_attachments = way == Way::kInPass,
+        .check_synchronization = true});
     frame_.Restart();
     frame_.SetShaders(harness_->Install(
         "oC0 = float4(iTexCoord0.xy * 3, 0.3, 0.7); oC1 = float4(iTexCoord0.yx, 0.1, 1);"));
