@@ -64,9 +64,9 @@ TEST_P(Resolves, ClearsFollowInOrderAndOnlyWhereSomethingWasCopied) {
       harness_.SetCvar("sarn_native_skip_resolves", skipped_from);
       harness_.SetCvar("sarn_native_defer_clears", deferred);
       frame_.Clear(kClearColor, kBlack);
+      resolve(kSmall, 64, kWhite);
       resolve({0, 0, 32, 32}, 0, kRed);
       resolve({16, 0, 64, 32}, 40, kGreen);
-      resolve(kSmall, 64, kWhite);
       frame_.FillRect({0, 24, 64, 40}, kBlue);
       // Shown by the next frame, in which copies are made again.
       Finish();
