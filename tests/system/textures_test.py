@@ -10,7 +10,8 @@ from harness import game_image
 
 
 def test_rewritten_rows_show_within_the_recheck_interval(tmp_path, desktop):
-    before, after = scene_pictures.paint(background=scene_pictures.BLUE), scene_pictures.texture_rewrite()
+    before = scene_pictures.paint(background=scene_pictures.BLUE)
+    after = scene_pictures.texture_rewrite()
     # A first run compiles the shaders, so that the others draw from their first frame on.
     desktop.start_window_manager()
     host = PlainHost(tmp_path, desktop, "texture_rewrite", at=0).start()
@@ -29,5 +30,6 @@ def test_rewritten_rows_show_within_the_recheck_interval(tmp_path, desktop):
         assert scene_pictures.matches(Image.open(saved[30]), before)
         assert scene_pictures.matches(Image.open(saved[90]), after)
         assert re.search(r"replay frame 150: .* 0 texture uploads", host.log())
-        # The rewrite is the first write that the watch sees; from then on it vouches for the texture.
-        assert watch == bool(re.search(r"watch per frame: 1 textures .* 0 changes missed", host.log()))
+        # The rewrite is the first write that the watch sees, which starts it.
+        vouched = re.search(r"watch per frame: 1 textures .* 0 changes missed", host.log())
+        assert bool(vouched) == watch
