@@ -38,7 +38,7 @@ uint TiledOffset(uint x, uint y, uint pitch) {
 
 uint Swapped(uint word) {
   const uint endian = (Mode >> 8) & 3u;
-  if (endian == 1u || endian == 2u) word = ((word & 0x00FF00FFu) << 8) | ((word >> 8) & 0x00FF00FFu);
+  if (endian == 1u || endian == 2u) word = (word & 0xFF00FFu) << 8 | (word >> 8) & 0xFF00FFu;
   if (endian == 2u || endian == 3u) word = (word << 16) | (word >> 16);
   return word;
 }
@@ -60,7 +60,8 @@ void main() {
 
   const uint pitch = (PitchBlocks + 31u) & ~31u;
   const bool linear = (Mode & 0x10000u) != 0u;
-  const uint index = (linear ? (id.y * pitch + id.x) << BppLog2 : TiledOffset(id.x, id.y, pitch)) / 4u;
+  const uint offset = linear ? (id.y * pitch + id.x) << BppLog2 : TiledOffset(id.x, id.y, pitch);
+  const uint index = offset / 4u;
 
   const uint kind = Mode & 255u;
   Words memory = Words(Address);
