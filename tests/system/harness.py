@@ -128,7 +128,9 @@ class Desktop(Screen):
     def start_window_manager(self):
         """For tests that need keyboard focus, full screen or a close button (Alt+F4)."""
         self.start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: b"window id" in self._output("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+        # Openbox announces itself before it listens, and a request that arrives in between lies
+        # unread until another follows: a window would never be shown. So it must have answered one.
+        wait_for(lambda: self.xdotool("set_num_desktops", 3, "get_num_desktops").strip() == "3",
                  "the window manager")
 
 
