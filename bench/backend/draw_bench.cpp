@@ -2,8 +2,12 @@
 //
 // Every draw has its own mesh, registers and constants; the texture changes every few draws and the
 // pipeline now and then.
+#include <malloc.h>
 #include <quor/cvar.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -26,13 +30,24 @@ constexpr uint32_t kMeshes = 250, kMeshBytes = 2000, kIndices = 300;
 constexpr uint32_t kTextures = 32, kDrawsPerTexture = 4;
 constexpr uint32_t kPipelines = 4, kDrawsPerPipeline = 25;
 constexpr uint16_t kVertexRegisters = 16, kPixelRegisters = 4;
-// One frame in eight times its phases, and that cost belongs to the result.
-constexpr uint32_t kFramesPerRound = 8;
+constexpr int kRounds = 110;
+
+// One frame in eight also times its phases, and that cost belongs to the result. The two kinds are
+// kept apart because a single frame is short enough to run undisturbed now and then.
+struct Workload {
+  FramePacket packet;
+  double best_plain = INFINITY;
+  double best_timed = INFINITY;
+};
 
 // A backend with a scene's resources in guest memory.
 class Rig : BackendClient {
  public:
   Rig() {
+    // The software driver allocates every command separately. With the C library's defaults, page
+    // faults and an ever more scattered free list would outweigh what is measured, on both sides.
+    mallopt(M_MXFAST, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     bench::Require(interface_ && (device_ = interface_->createDevice()),
                    "there is a Vulkan device");
     queue_ = device_->createCommandQueue(rhi::RenderCommandListType::DIRECT);
@@ -57,25 +72,27 @@ class Rig : BackendClient {
   rhi::RenderDevice& device() { return *device_; }
   rhi::RenderCommandList& list() { return *list_; }
 
-  FramePacket Scene(uint32_t draws) {
+  Workload Scene(uint32_t draws) {
     test::PacketBuilder frame;
     frame.SetShaders(shaders_);
     for (uint32_t i = 0; i < draws; ++i) {
       const auto value = static_cast<float>(i);
       frame.Set(xenos_regs::kDepthControl, 0b110 | i / kDrawsPerPipeline % kPipelines << 4);
       frame.SetFloat(xenos_regs::kAlphaRef, value);
-      frame.SetVertexConstant(0, {value});
-      frame.SetPixelConstant(0, {value});
       frame.SetTexture(0, textures_[i / kDrawsPerTexture % kTextures]);
-      frame.Draw(meshes_[i % kMeshes]);
+      // Like capture's, a slot of constants is only as long as the registers in use.
+      DrawCommand& draw = frame.Draw(meshes_[i % kMeshes]);
+      draw.vs_consts_offset = frame.Append(AsBytes(std::vector(4 * kVertexRegisters, value)));
+      draw.ps_consts_offset = frame.Append(AsBytes(std::vector(4 * kPixelRegisters, value)));
     }
-    return std::move(frame.packet());
+    frame.Append(std::vector<uint8_t>(kConstantBlockBytes));
+    return {std::move(frame.packet())};
   }
 
-  double NanosecondsPerDraw(FramePacket& packet) {
-    double total = 0;
-    for (uint32_t i = 0; i < kFramesPerRound; ++i) total += TimeFrame(packet);
-    return total / kFramesPerRound / static_cast<double>(packet.draws.size());
+  double NanosecondsPerDraw(Workload& work) {
+    work.best_timed = std::min(work.best_timed, TimeFrame(work.packet, 8));
+    for (int i = 0; i < 2; ++i) work.best_plain = std::min(work.best_plain, TimeFrame(work.packet, 9));
+    return (7 * work.best_plain + work.best_timed) / 8 / static_cast<double>(work.packet.draws.size());
   }
 
   // By the last frame's Execute().
@@ -103,9 +120,8 @@ class Rig : BackendClient {
     return draw;
   }
 
-  double TimeFrame(FramePacket& packet) {
-    // Never the number of a frame that logs.
-    packet.frame = 1 + frames_ % kFramesPerRound;
+  double TimeFrame(FramePacket& packet, uint64_t guest_frame) {
+    packet.frame = guest_frame;
     const uint32_t slot = frames_++ % kFrameSlots;
     list_->begin();
     backend_.BeginFrame(slot);
@@ -165,18 +181,18 @@ class HandWritten {
   }
 
   double NanosecondsPerDraw(rhi::RenderCommandList& list, const FramePacket& packet) {
-    double total = 0;
-    for (uint32_t frame = 0; frame < kFramesPerRound; ++frame) {
+    double best = INFINITY;
+    for (uint32_t frame = 0; frame < 3; ++frame) {
       list.begin();
       list.setFramebuffer(framebuffer_.get());
       list.clearColor(0, {});  // Opens the pass.
       objects_->BindGlobalSets(list);
       BoundState().SetViewport(list, {0, 0, 1, 1}, {0, 0, 1, 1}, 1);
       const VkCommandBuffer commands = static_cast<rhi::VulkanCommandList&>(list).vk();
-      total += bench::Time([&] { Record(commands, packet, frame % kFrameSlots); });
+      best = std::min(best, bench::Time([&] { Record(commands, packet, frame % kFrameSlots); }));
       list.end();
     }
-    return total / kFramesPerRound / static_cast<double>(packet.draws.size());
+    return best / static_cast<double>(packet.draws.size());
   }
 
  private:
@@ -233,22 +249,22 @@ class HandWritten {
 
 SARN_BENCHMARK(backend_draw) {
   Rig rig;
-  FramePacket packet = rig.Scene(5000);
-  HandWritten floor(rig.device(), packet.draws.size());
+  Workload work = rig.Scene(5000);
+  HandWritten floor(rig.device(), work.packet.draws.size());
   const bench::Result result = bench::BestOf(
-      "ns/draw", [&] { return rig.NanosecondsPerDraw(packet); },
-      [&] { return floor.NanosecondsPerDraw(rig.list(), packet); });
+      "ns/draw", [&] { return rig.NanosecondsPerDraw(work); },
+      [&] { return floor.NanosecondsPerDraw(rig.list(), work.packet); }, kRounds);
   bench::Require(rig.allocations() == 0, "a warm frame allocates nothing");
   return result;
 }
 
 SARN_BENCHMARK(backend_scaling) {
   Rig rig;
-  FramePacket large = rig.Scene(20000);
-  FramePacket small = rig.Scene(2000);
+  Workload large = rig.Scene(20000);
+  Workload small = rig.Scene(2000);
   return bench::BestOf(
       "ns/draw", [&] { return rig.NanosecondsPerDraw(large); },
-      [&] { return rig.NanosecondsPerDraw(small); }, 15);
+      [&] { return rig.NanosecondsPerDraw(small); }, kRounds / 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "native/backend/draw/draw_path.h"
 
+#include <cstring>
 #include <utility>
 
 #include "native/backend/draw/draw_audit.h"
@@ -128,7 +129,7 @@ bool DrawPath::Prepare(Frame& frame, PreparedDraw& draw) {
   if (!FindShaders(frame, draw) || !SelectTargets(frame, draw)) return false;
   clock_.Mark(times.setup);
 
-  if (!constants_.UploadFloats(frame, draw.packet, draw.command, draw.constants)) return false;
+  if (!constants_.Upload(frame, draw.packet, draw.command, draw.constants)) return false;
   SetShaderState(draw.registers, draw.area, draw.shared);
   clock_.Mark(times.constants);
 
@@ -181,9 +182,7 @@ bool DrawPath::SelectTargets(Frame& frame, PreparedDraw& draw) {
 bool DrawPath::BuildGeometry(Frame& frame, PreparedDraw& draw) {
   const DrawSources sources(draw.packet, draw.command, frame.memory, draw.vertex.indirect_fetch);
   draw.layout = &layouts_.Layout(draw.command.Elements());
-  const std::optional<DrawCall> call = geometry_.Build(frame, sources, *draw.layout);
-  if (!call) return false;
-  draw.call = *call;
+  if (!geometry_.Build(frame, sources, *draw.layout, draw.call)) return false;
 
   if (std::exchange(fetch_table_used_, sources.indirect_fetch())) draw.shared.vertex_fetch = {};
   if (sources.indirect_fetch()) {
@@ -214,13 +213,11 @@ bool DrawPath::FindPipeline(Frame& frame, PreparedDraw& draw) {
 }
 
 bool DrawPath::Record(Frame& frame, PreparedDraw& draw) {
-  if (!ShaderConstants::UploadShared(frame, draw.shared, draw.constants) ||
-      !resources_.passes.BindTargets(frame, draw.pass)) {
-    return false;
-  }
+  if (!resources_.passes.BindTargets(frame, draw.pass)) return false;
   log_.NoteDraw(frame, draw);
   BindState(frame, draw);
   BindGeometryAndDraw(frame, draw.call);
+  std::memcpy(draw.constants.shared.data, &draw.shared, sizeof(draw.shared));
   clock_.Mark(frame.period.record_ms.bind_and_draw);
   return true;
 }

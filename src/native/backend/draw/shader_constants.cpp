@@ -16,23 +16,16 @@ void CopyRuns(std::span<const uint8_t> block, const ConstantUse& use, uint8_t* t
 
 }  // namespace
 
-bool ShaderConstants::UploadFloats(Frame& frame, const FramePacket& packet, const DrawCommand& draw,
+bool ShaderConstants::Upload(Frame& frame, const FramePacket& packet, const DrawCommand& draw,
                                    ConstantBlocks& blocks) {
   auto& [vertex, pixel] = last_;
   if (!ConstantUpload(frame, packet, draw.vs_consts_offset, draw.vs_constants, vertex) ||
       !ConstantUpload(frame, packet, draw.ps_consts_offset, draw.ps_constants, pixel)) {
     return false;
   }
-  blocks.vertex = vertex.allocation;
-  blocks.pixel = pixel.allocation;
-  return true;
-}
-
-bool ShaderConstants::UploadShared(Frame& frame, const XenosSharedConstants& shared,
-                                   ConstantBlocks& blocks) {
-  const auto allocation = frame.upload.Upload(AsBytes(std::span(&shared, 1)), kBlockAlignment);
-  if (allocation) blocks.shared = *allocation;
-  return allocation.has_value();
+  const auto shared = frame.upload.Allocate(sizeof(XenosSharedConstants), kBlockAlignment);
+  if (shared) blocks = {vertex.allocation, pixel.allocation, *shared};
+  return shared.has_value();
 }
 
 void ShaderConstants::Bind(rhi::RenderCommandList& list, const ConstantBlocks& blocks) {
@@ -63,7 +56,9 @@ bool ShaderConstants::ConstantUpload(Frame& frame, const FramePacket& packet, ui
   if (block.empty()) return false;
   const auto allocation = frame.upload.Allocate(kConstantBlockBytes, kBlockAlignment);
   if (!allocation) return false;
-  CopyRuns(block, use ? *use : ConstantUse::All(), allocation->data);
+  const ConstantUse& read = use ? *use : ConstantUse::All();
+  CopyRuns(block, read, allocation->data);
+  frame.upload.GiveBack((kFloatConstants - read.count) * kFloatConstantBytes);
   last = {arena_offset, use, *allocation};
   return true;
 }

@@ -27,11 +27,10 @@ class ShaderConstants {
   void StartFrame() { last_ = {}; }
 
   // Uploads the float constants that the draw's shaders read (all of them while dumping), unless
-  // the previous draw's serve. False when a block is not in the packet or memory runs out.
-  bool UploadFloats(Frame& frame, const FramePacket& packet, const DrawCommand& draw,
-                    ConstantBlocks& blocks);
-  static bool UploadShared(Frame& frame, const XenosSharedConstants& shared,
-                           ConstantBlocks& blocks);
+  // the previous draw's serve, and makes room for the shared block, which the caller fills.
+  // False when a block is not in the packet or memory runs out.
+  bool Upload(Frame& frame, const FramePacket& packet, const DrawCommand& draw,
+              ConstantBlocks& blocks);
 
   // As device addresses for the desktop's shaders, and as a descriptor set for the phones'.
   void Bind(rhi::RenderCommandList& list, const ConstantBlocks& blocks);

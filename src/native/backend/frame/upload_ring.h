@@ -52,6 +52,9 @@ class UploadRing {
     cursor_ = offset + bytes;
     return Allocation{open_.buffer, offset, open_.data + offset, open_.device_address + offset};
   }
+  // Lets the next allocation overlap the last `bytes` of the one just made, which nothing will read
+  // although its descriptor covers them.
+  void GiveBack(uint64_t bytes) { cursor_ -= bytes; }
   // Allocates and fills.
   std::optional<Allocation> Upload(std::span<const uint8_t> bytes, uint64_t alignment);
 

@@ -34,33 +34,31 @@ void DrawGeometryBuilder::StartFrame(Frame& frame) {
   rect_lists_.EvictRectCache(frame);
 }
 
-std::optional<DrawCall> DrawGeometryBuilder::Build(Frame& frame, const DrawSources& sources,
-                                                   const vertex_layout::HostLayout& layout) {
+bool DrawGeometryBuilder::Build(Frame& frame, const DrawSources& sources,
+                                                   const vertex_layout::HostLayout& layout, DrawCall& call) {
   const DrawCommand& draw = sources.draw();
   if (draw.primitive == kRectList && !use_rect_gs_) {
-    return rect_lists_.RectDraw(frame, sources, layout);
+    return rect_lists_.RectDraw(frame, sources, layout, call);
   }
 
-  DrawCall call;
   uint32_t longest_stream = 0;
   for (uint32_t stream = 0; stream < kMaxStreams; ++stream) {
     const StreamFormat& format = layout.streams[stream];
     if (!format.used()) continue;
     const std::optional<StreamSource> source = sources.Stream(stream, format);
-    if (!source) return std::nullopt;
+    if (!source) return false;
     call.vertex_buffers[stream] = source->origin == DataOrigin::kGuestMemory
                                       ? CachedStream(frame, draw.streams[stream], *source, format)
                                       : UploadStream(frame, *source, format);
-    if (!call.vertex_buffers[stream].buffer.ref) return std::nullopt;
+    if (!call.vertex_buffers[stream].buffer.ref) return false;
     longest_stream = std::max(longest_stream, source->vertices.count - source->skipped);
   }
 
-  const bool complete = draw.primitive == kTriangleFan || draw.primitive == kQuadList
-                            ? SetTriangleList(frame, sources, call)
-                        : draw.indexed ? SetIndices(frame, sources, call)
-                                       : SetVertexRange(sources, longest_stream, call);
-  if (!complete) return std::nullopt;
-  return call;
+  if (draw.primitive == kTriangleFan || draw.primitive == kQuadList) {
+    return SetTriangleList(frame, sources, call);
+  }
+  return draw.indexed ? SetIndices(frame, sources, call)
+                      : SetVertexRange(sources, longest_stream, call);
 }
 
 void DrawGeometryBuilder::FinishFrame() {
@@ -108,8 +106,8 @@ rhi::RenderIndexBufferView DrawGeometryBuilder::ConvertIndices(Frame& frame,
       .size = static_cast<uint32_t>(source.bytes.size()),
       .format = draw.index32 ? rhi::RenderFormat::R32_UINT : rhi::RenderFormat::R16_UINT};
   if (source.origin == DataOrigin::kGuestMemory) {
-    const uint32_t identity[] = {draw.ib_address, draw.ib_size, source.index_bytes};
-    const GuestData data = {XXH3_64bits(identity, sizeof(identity)), draw.ib_address, source.bytes,
+    const uint64_t range = uint64_t{draw.ib_size} << 32 | draw.ib_address;
+    const GuestData data = {XXH3_64bits_withSeed(&range, sizeof(range), source.index_bytes), draw.ib_address, source.bytes,
                             view.size};
     view.buffer.ref = buffers_.GuestBuffer(frame, data, swap);
   } else if (const auto memory = frame.upload.Allocate(view.size, kGeometryAlignment)) {

@@ -20,9 +20,9 @@ class DrawGeometryBuilder {
   DrawGeometryBuilder(const DeviceObjects& objects, PreHasher& pre_hasher);
 
   void StartFrame(Frame& frame);
-  // Empty when the draw lacks data, has nothing to draw, or memory runs out. Records no command.
-  std::optional<DrawCall> Build(Frame& frame, const DrawSources& sources,
-                                const vertex_layout::HostLayout& layout);
+  // Fills in an empty `call` and records no command. False when the draw lacks data, has nothing to
+  // draw, or memory runs out.
+  bool Build(Frame& frame, const DrawSources& sources, const vertex_layout::HostLayout& layout, DrawCall& call);
   // Returns once every vertex is converted: before the packet goes or the frame is submitted.
   void FinishFrame();
 

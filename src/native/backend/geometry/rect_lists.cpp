@@ -53,32 +53,26 @@ GuestVertices Trim(const StreamSource& source, const StreamFormat& format, uint3
 
 }  // namespace
 
-std::optional<DrawCall> RectLists::RectDraw(Frame& frame, const DrawSources& sources,
-                                            const HostLayout& layout) {
+bool RectLists::RectDraw(Frame& frame, const DrawSources& sources, const HostLayout& layout,
+                         DrawCall& call) {
   const uint64_t vertices = uint64_t{sources.draw().count / 3} * kVerticesPerRect;
-  if (!FitsUploadRing(vertices, layout) || !RectGather(sources, rects_)) return std::nullopt;
+  if (!FitsUploadRing(vertices, layout) || !RectGather(sources, rects_)) return false;
   const std::optional<Streams> streams = FindStreams(sources, layout);
-  if (!streams) return std::nullopt;
+  if (!streams) return false;
 
   const uint64_t content = ContentHash(*streams);
   Site& site = sites_[SiteKey(sources.draw(), layout)];
   site.last_used = frame.number;
   if (site.cached && site.content == content) {
     ++frame.period.rects.cached;
-    return DrawCall{.vertex_buffers = site.views, .count = static_cast<uint32_t>(vertices)};
+  } else {
+    ++frame.period.rects.expanded;
+    ConvertCorners(frame, *streams, layout);
+    if (!Refresh(frame, layout, content, site)) return false;
   }
-
-  ++frame.period.rects.expanded;
-  if (site.content && site.content != content) ++site.changes;
-  if (frame.number % kWindowFrames == 0) site.changes = 0;
-  site.content = content;
-  const bool cacheable = site.changes < kChangesPerWindow;
-  ConvertCorners(frame, *streams, layout);
-  const std::optional<VertexBuffers> views = Expand(frame, layout, cacheable ? &site : nullptr);
-  site.cached = cacheable && views;
-  if (!views) return std::nullopt;
-  site.views = *views;
-  return DrawCall{.vertex_buffers = *views, .count = static_cast<uint32_t>(vertices)};
+  call.vertex_buffers = site.views;
+  call.count = static_cast<uint32_t>(vertices);
+  return true;
 }
 
 void RectLists::EvictRectCache(Frame& frame) {
@@ -131,6 +125,17 @@ void RectLists::ConvertCorners(Frame& frame, const Streams& streams, const HostL
   if (position == elements.end()) return;
   const uint32_t stream = position->slotIndex;
   PutRightAngleFirst(rects_, {layout.streams[stream], converted_[stream]}, *position);
+}
+
+bool RectLists::Refresh(Frame& frame, const HostLayout& layout, uint64_t content, Site& site) {
+  if (site.content && site.content != content) ++site.changes;
+  if (frame.number % kWindowFrames == 0) site.changes = 0;
+  site.content = content;
+  const bool cacheable = site.changes < kChangesPerWindow;
+  const std::optional<VertexBuffers> views = Expand(frame, layout, cacheable ? &site : nullptr);
+  site.cached = cacheable && views;
+  if (views) site.views = *views;
+  return views.has_value();
 }
 
 std::optional<VertexBuffers> RectLists::Expand(Frame& frame, const HostLayout& layout, Site* site) {

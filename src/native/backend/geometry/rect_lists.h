@@ -22,9 +22,8 @@ class RectLists {
   RectLists(rhi::RenderDevice& device, ConversionScratch& scratch)
       : device_(device), scratch_(scratch) {}
 
-  // Empty when the draw has no rectangle or lacks data, or memory runs out.
-  std::optional<DrawCall> RectDraw(Frame& frame, const DrawSources& sources,
-                                   const vertex_layout::HostLayout& layout);
+  // Fills in an empty `call`. False when the draw has no rectangle or lacks data, or memory runs out.
+  bool RectDraw(Frame& frame, const DrawSources& sources, const vertex_layout::HostLayout& layout, DrawCall& call);
 
   // Once per frame: forgets sites that are no longer drawn.
   void EvictRectCache(Frame& frame);
@@ -48,6 +47,7 @@ class RectLists {
   uint64_t ContentHash(const Streams& streams) const;
   void ConvertCorners(Frame& frame, const Streams& streams,
                       const vertex_layout::HostLayout& layout);
+  bool Refresh(Frame& frame, const vertex_layout::HostLayout& layout, uint64_t content, Site& site);
   // Into new buffers of the site, or into the upload ring without one.
   std::optional<VertexBuffers> Expand(Frame& frame, const vertex_layout::HostLayout& layout,
                                       Site* site);
