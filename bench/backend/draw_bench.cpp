@@ -14,6 +14,7 @@
 #include "bench/bench.h"
 #include "native/backend/backend.h"
 #include "native/backend/draw/shader_constants.h"
+#include "native/backend/textures/write_watch.h"
 #include "native/xenos/primitives.h"
 #include "render_interface/vulkan/buffer.h"
 #include "render_interface/vulkan/command_list.h"
@@ -30,7 +31,7 @@ constexpr uint32_t kMeshes = 250, kMeshBytes = 2000, kIndices = 300;
 constexpr uint32_t kTextures = 32, kDrawsPerTexture = 4;
 constexpr uint32_t kPipelines = 4, kDrawsPerPipeline = 25;
 constexpr uint16_t kVertexRegisters = 16, kPixelRegisters = 4;
-constexpr int kRounds = 110;
+constexpr int kRounds = 80;
 
 // One frame in eight also times its phases, and that cost belongs to the result. The two kinds are
 // kept apart because a single frame is short enough to run undisturbed now and then.
@@ -67,6 +68,9 @@ class Rig : BackendClient {
       textures_.push_back(tiler.Fetch(guest_.Store(std::vector<uint8_t>(tiler.BaseBytes(), 1))));
     }
     bench::Require(backend_.Init(device_.get()), "the backend starts");
+    // As in a running game, the watch has seen a write: until then it vouches for nothing.
+    bench::Require(write_watch::Enabled(), "the write watch runs");
+    write_watch::Touch(meshes_[0].ib_address, 1);
   }
 
   rhi::RenderDevice& device() { return *device_; }
@@ -91,8 +95,10 @@ class Rig : BackendClient {
 
   double NanosecondsPerDraw(Workload& work) {
     work.best_timed = std::min(work.best_timed, TimeFrame(work.packet, 8));
-    for (int i = 0; i < 2; ++i) work.best_plain = std::min(work.best_plain, TimeFrame(work.packet, 9));
-    return (7 * work.best_plain + work.best_timed) / 8 / static_cast<double>(work.packet.draws.size());
+    for (int i = 0; i < 2; ++i)
+      work.best_plain = std::min(work.best_plain, TimeFrame(work.packet, 9));
+    return (7 * work.best_plain + work.best_timed) / 8 /
+           static_cast<double>(work.packet.draws.size());
   }
 
   // By the last frame's Execute().

@@ -17,7 +17,7 @@ void CopyRuns(std::span<const uint8_t> block, const ConstantUse& use, uint8_t* t
 }  // namespace
 
 bool ShaderConstants::Upload(Frame& frame, const FramePacket& packet, const DrawCommand& draw,
-                                   ConstantBlocks& blocks) {
+                             ConstantBlocks& blocks) {
   auto& [vertex, pixel] = last_;
   if (!ConstantUpload(frame, packet, draw.vs_consts_offset, draw.vs_constants, vertex) ||
       !ConstantUpload(frame, packet, draw.ps_consts_offset, draw.ps_constants, pixel)) {

@@ -35,7 +35,7 @@ void DrawGeometryBuilder::StartFrame(Frame& frame) {
 }
 
 bool DrawGeometryBuilder::Build(Frame& frame, const DrawSources& sources,
-                                                   const vertex_layout::HostLayout& layout, DrawCall& call) {
+                                const vertex_layout::HostLayout& layout, DrawCall& call) {
   const DrawCommand& draw = sources.draw();
   if (draw.primitive == kRectList && !use_rect_gs_) {
     return rect_lists_.RectDraw(frame, sources, layout, call);
@@ -107,8 +107,8 @@ rhi::RenderIndexBufferView DrawGeometryBuilder::ConvertIndices(Frame& frame,
       .format = draw.index32 ? rhi::RenderFormat::R32_UINT : rhi::RenderFormat::R16_UINT};
   if (source.origin == DataOrigin::kGuestMemory) {
     const uint64_t range = uint64_t{draw.ib_size} << 32 | draw.ib_address;
-    const GuestData data = {XXH3_64bits_withSeed(&range, sizeof(range), source.index_bytes), draw.ib_address, source.bytes,
-                            view.size};
+    const GuestData data = {XXH3_64bits_withSeed(&range, sizeof(range), source.index_bytes),
+                            draw.ib_address, source.bytes, view.size};
     view.buffer.ref = buffers_.GuestBuffer(frame, data, swap);
   } else if (const auto memory = frame.upload.Allocate(view.size, kGeometryAlignment)) {
     swap(memory->data);

@@ -22,7 +22,8 @@ class DrawGeometryBuilder {
   void StartFrame(Frame& frame);
   // Fills in an empty `call` and records no command. False when the draw lacks data, has nothing to
   // draw, or memory runs out.
-  bool Build(Frame& frame, const DrawSources& sources, const vertex_layout::HostLayout& layout, DrawCall& call);
+  bool Build(Frame& frame, const DrawSources& sources, const vertex_layout::HostLayout& layout,
+             DrawCall& call);
   // Returns once every vertex is converted: before the packet goes or the frame is submitted.
   void FinishFrame();
 

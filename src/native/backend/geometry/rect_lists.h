@@ -22,8 +22,10 @@ class RectLists {
   RectLists(rhi::RenderDevice& device, ConversionScratch& scratch)
       : device_(device), scratch_(scratch) {}
 
-  // Fills in an empty `call`. False when the draw has no rectangle or lacks data, or memory runs out.
-  bool RectDraw(Frame& frame, const DrawSources& sources, const vertex_layout::HostLayout& layout, DrawCall& call);
+  // Fills in an empty `call`. False when the draw has no rectangle or lacks data, or memory runs
+  // out.
+  bool RectDraw(Frame& frame, const DrawSources& sources, const vertex_layout::HostLayout& layout,
+                DrawCall& call);
 
   // Once per frame: forgets sites that are no longer drawn.
   void EvictRectCache(Frame& frame);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "native/xenos/byte_swap.h"
@@ -20,26 +21,31 @@ struct ElementRun {
   uint8_t* target;
   size_t target_stride;
   size_t count;
-
-  template <typename Convert>
-  void ForEach(Convert convert) const {
-    const ElementRun run = *this;  // A local copy cannot alias the bytes being written.
-#pragma GCC unroll 4
-    for (size_t i = 0; i < run.count; ++i) {
-      convert(run.source + i * run.source_stride, run.target + i * run.target_stride);
-    }
-  }
 };
 
-template <typename Unit>
-void SwapUnits(const ElementRun& run, uint32_t bytes) {
-  const auto swap = [&run]<size_t kBytes>(std::integral_constant<size_t, kBytes>) {
-    run.ForEach([](const uint8_t* in, uint8_t* out) { CopySwapped<Unit>({in, kBytes}, out); });
-  };
-  if (bytes == 4) swap(std::integral_constant<size_t, 4>());
-  if (bytes == 8) swap(std::integral_constant<size_t, 8>());
-  if (bytes == 12) swap(std::integral_constant<size_t, 12>());
-  if (bytes == 16) swap(std::integral_constant<size_t, 16>());
+// By value, so that the compiler knows that the bytes written are not the run's own.
+template <auto kConvert>
+void ConvertEach(ElementRun run) {
+#pragma GCC unroll 4
+  for (size_t i = 0; i < run.count; ++i) {
+    kConvert(run.source + i * run.source_stride, run.target + i * run.target_stride);
+  }
+}
+
+template <size_t kBytes>
+void SwapWords(const uint8_t* in, uint8_t* out) {
+  if constexpr (kBytes == 16) return CopySwapped<uint32_t>({in, kBytes}, out);
+  if constexpr (kBytes >= 8) StoreLittle<uint64_t>(out, std::rotl(LoadBig<uint64_t>(in), 32));
+  if constexpr (kBytes != 8) {
+    StoreLittle<uint32_t>(out + kBytes - 4, LoadBig<uint32_t>(in + kBytes - 4));
+  }
+}
+
+template <size_t kBytes>
+void SwapHalves(const uint8_t* in, uint8_t* out) {
+  for (size_t at = 0; at < kBytes; at += 4) {
+    StoreLittle<uint32_t>(out + at, std::rotl(LoadBig<uint32_t>(in + at), 16));
+  }
 }
 
 template <typename Integer, size_t kComponents>
@@ -73,22 +79,21 @@ void Unpack1010102(const uint8_t* in, uint8_t* out) {
   StoreLittle<uint16_t>(out + 6, kWidened<kSigned, 2>[Bits<30, 2>(word)]);
 }
 
-template <auto kConvert>
-void ConvertEach(const ElementRun& run) {
-  run.ForEach([](const uint8_t* in, uint8_t* out) { kConvert(in, out); });
-}
-
 void ConvertElement(const vertex_layout::TypeInfo& type, const ElementRun& run) {
   switch (type.conversion) {
     case Conversion::kSwapWords:
-      return SwapUnits<uint32_t>(run, type.guest_size);
+      if (type.guest_size == 4) return ConvertEach<SwapWords<4>>(run);
+      if (type.guest_size == 8) return ConvertEach<SwapWords<8>>(run);
+      if (type.guest_size == 12) return ConvertEach<SwapWords<12>>(run);
+      return ConvertEach<SwapWords<16>>(run);
     case Conversion::kSwapHalves:
-      return SwapUnits<uint16_t>(run, type.guest_size);
+      if (type.guest_size == 4) return ConvertEach<SwapHalves<4>>(run);
+      return ConvertEach<SwapHalves<8>>(run);
     case Conversion::kBytesToFloats:
       return ConvertEach<IntegersToFloats<uint8_t, 4>>(run);
     case Conversion::kShortsToFloats:
-      return type.guest_size == 4 ? ConvertEach<IntegersToFloats<int16_t, 2>>(run)
-                                  : ConvertEach<IntegersToFloats<int16_t, 4>>(run);
+      if (type.guest_size == 4) return ConvertEach<IntegersToFloats<int16_t, 2>>(run);
+      return ConvertEach<IntegersToFloats<int16_t, 4>>(run);
     case Conversion::kWordToFloat:
       return ConvertEach<IntegersToFloats<uint32_t, 1>>(run);
     case Conversion::kPackedUnsigned:

@@ -289,6 +289,23 @@ TEST_P(Geometry, ARewriteBetweenTheSpotChecksOfALargeBufferShowsWithinEightFrame
   EXPECT_EQ(show_after(1), (Rect{0, 0, 8, 8}));
 }
 
+TEST_P(Geometry, AWriteThatTheWatchMissesShowsWithin64Frames) {
+  harness_.SetCvar("sarn_native_write_watch", "true");
+  ASSERT_TRUE(write_watch::Enabled());
+  write_watch::Touch(0, 1);
+  const DrawCommand draw = GuestRect(kSquare);
+  const auto shown = [&] {
+    frame_.Draw(draw);
+    return Show().RectOf(kRed);
+  };
+  EXPECT_EQ(shown(), kSquare);
+  std::ranges::copy(Corners(kScreen),
+                    PhysicalMemory::OfRuntime().From(draw.streams[0].address).begin());
+  Idle(62);
+  EXPECT_EQ(shown(), kSquare) << "a watched buffer is not read";
+  EXPECT_EQ(shown(), kScreen);
+}
+
 TEST_P(Geometry, ARectThatKeepsChangingStopsCreatingBuffers) {
   const DrawCommand draw = GuestRect(kSquare, kRectList);
   for (int32_t i = 0; i < 10; ++i) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "native/backend/textures/write_watch.h"
 #include "native/xenos/primitives.h"
 #include "tests/native/backend/support/backend_harness.h"
 
@@ -20,6 +21,8 @@ class Scene : public testing::TestWithParam<platform::Host> {
  protected:
   explicit Scene(BackendHarness::Options options = {})
       : harness_((options.host = GetParam(), options)) {
+    // The write watch vouches for nothing until it has seen a write.
+    if (native::write_watch::Enabled()) native::write_watch::Touch(0, 1);
     frame_.SetShaders(harness_.SolidShaders());
     frame_.SetPixelConstant(0, ColorOf(kRed));
     Clear();
