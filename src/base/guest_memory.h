@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "support/bytes.h"
 
@@ -33,6 +34,10 @@ class PhysicalMemory {
   std::span<uint8_t> Range(uint32_t address, uint64_t size) const {
     return Range(address, 0, size);
   }
+
+  // A copy of the range, for an address that is only a guess: empty, and no fault, also when a page
+  // of it cannot be read. Costs a system call.
+  std::vector<uint8_t> TryCopy(uint32_t address, uint64_t size) const;
 
   // Everything from the address to the end of the block.
   std::span<uint8_t> From(uint32_t address) const {

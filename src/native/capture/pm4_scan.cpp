@@ -3,6 +3,7 @@
 #include <xxhash.h>
 
 #include <utility>
+#include <vector>
 
 #include "base/log.h"
 #include "native/capture/collapse_detector.h"
@@ -42,7 +43,8 @@ void Scanner::OnDraw(const GuestDevice& device) {
 }
 
 void Scanner::Parse(uint32_t address, uint32_t bytes, bool nested) {
-  std::span<const uint8_t> ring = memory_.Range(address, bytes);
+  const std::vector<uint8_t> copy = memory_.TryCopy(address, bytes);
+  std::span<const uint8_t> ring = copy;
   if (ring.empty()) ++stats_.resets;
   while (WordCount(ring) > 0) {
     const pm4::Header header{Word(ring, 0)};
@@ -77,7 +79,7 @@ void Scanner::OnOperation(pm4::Opcode opcode, Data data, bool nested) {
       return NoteWrite(kSetShaderConstants, pm4::ConstantRegister(first), rest);
     case pm4::Opcode::kLoadMicrocode:
       return OnMicrocode(pm4::MicrocodeStage(first),
-                         memory_.Range(pm4::Address(first), microcode_bytes));
+                         memory_.TryCopy(pm4::Address(first), microcode_bytes));
     case pm4::Opcode::kLoadMicrocodeImmediate:
       if (microcode_bytes < rest.size()) OnMicrocode(first, rest.subspan(4, microcode_bytes));
       return;
@@ -95,7 +97,7 @@ void Scanner::OnLoadAluConstant(Data data) {
   const uint32_t address = pm4::Address(Word(data, 0));
   const pm4::ConstantTarget target{Word(data, 1)};
   const uint32_t bytes = 4 * pm4::LoadedConstantWords(Word(data, 2));
-  const Data values = memory_.Range(address, bytes);
+  const std::vector<uint8_t> values = memory_.TryCopy(address, bytes);
   if (target.IsAlu() && values.size() == bytes) {
     NoteWrite(kLoadAluConstant, target.AluRegister(), values, address);
   }

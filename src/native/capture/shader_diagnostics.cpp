@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "base/log.h"
 #include "native/capture/cvars.h"
@@ -19,12 +21,12 @@ constexpr uint32_t kComparedBytes = 32;
 constexpr uint32_t kDumpsPerLogLine = 250;
 
 // What `word` would point at if it were a GPU-visible address, physical or virtual.
-std::span<const uint8_t> PointeeOf(const GuestSpace& memory, uint32_t word) {
+std::vector<uint8_t> PointeeOf(const GuestSpace& memory, uint32_t word) {
   constexpr uint32_t kLowestPointer = 0x1000;
-  constexpr uint32_t kLowestPhysicalWindow = 0xA0000000;
-  if (word >= kLowestPhysicalWindow) return memory.Readable(word, kComparedBytes);
-  if (word < kLowestPointer || word > PhysicalMemory::kAddressMask) return {};
-  return memory.Physical().Range(word, kComparedBytes);
+  const bool is_physical = kLowestPointer <= word && word <= PhysicalMemory::kAddressMask;
+  const std::optional<uint32_t> address = is_physical ? word : memory.TryToPhysical(word);
+  if (!address) return {};
+  return memory.Physical().TryCopy(*address, kComparedBytes);
 }
 
 void LogMicrocodePointers(const GuestSpace& memory, const CreatedShader& shader) {

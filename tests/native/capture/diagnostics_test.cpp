@@ -1,3 +1,5 @@
+#include <sys/mman.h>
+
 #include "native/capture/capture.h"
 #include "support/files.h"
 #include "tests/native/capture/capture_fixture.h"
@@ -37,6 +39,26 @@ TEST_F(CaptureDiagnostics, TheShaderProbeSurvivesWildWordsAndAShortObject) {
   ProcessCapture().AfterCreateShader(GuestSpace(*quor::system::kernel_state()->memory()),
                                      ShaderStage::kPixel, pixel_shader_.container, object);
   EXPECT_THAT(renderer_.shaders, SizeIs(3));
+}
+
+TEST_F(CaptureDiagnostics, TheProbeAndTheRingScanPassOverAPhysicalPageThatCannotBeRead) {
+  const ScopedCvar scan("sarn_native_pm4_scan", "true");
+  const uint32_t page = game_.guest().AllocatePhysical(4096);
+  const uint32_t physical = game::Physical(page);
+  uint8_t* const host_page = PhysicalMemory::OfRuntime().From(physical).data();
+  ASSERT_EQ(mprotect(host_page, 4096, PROT_NONE), 0);
+
+  const uint32_t object = game_.guest().AllocateVirtual(4096);
+  Store(object, {physical, page});
+  ProcessCapture().AfterCreateShader(GuestSpace(*quor::system::kernel_state()->memory()),
+                                     ShaderStage::kPixel, pixel_shader_.container, object);
+  Draw();
+  WriteRing({0xC0022F00, physical, 0x3A0, 4});  // Constants,
+  WriteRing({0xC0012700, physical, 8});         // microcode
+  WriteRing({0xC0013F00, physical, 6});         // and commands in that page.
+  Draw(3);
+  EXPECT_EQ(Outline(Swap()), "D0 D3");
+  mprotect(host_page, 4096, PROT_READ | PROT_WRITE);
 }
 
 TEST_F(CaptureDiagnostics, ProbesAndStatisticsReportWhatTheGameDid) {
