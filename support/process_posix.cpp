@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -18,6 +19,16 @@ constexpr int kBackgroundNiceness = 5;
 constexpr int kSignalExitCodes = 128;
 constexpr std::chrono::milliseconds kLongestPoll(10);
 
+// Returns an error number. The function is looked up by name because Android has it only from
+// version 14 on, and the host, which sets no working folder, must load on older phones.
+int AddWorkingFolder(posix_spawn_file_actions_t& actions, const std::filesystem::path& folder) {
+  if (folder.empty()) return 0;
+  using AddChdir = int (*)(posix_spawn_file_actions_t*, const char*);
+  const auto add_chdir =
+      reinterpret_cast<AddChdir>(dlsym(RTLD_DEFAULT, "posix_spawn_file_actions_addchdir_np"));
+  return add_chdir ? add_chdir(&actions, folder.c_str()) : ENOSYS;
+}
+
 }  // namespace
 
 std::optional<Process> Process::Start(const ProcessOptions& options) {
@@ -36,11 +47,9 @@ std::optional<Process> Process::Start(const ProcessOptions& options) {
     posix_spawn_file_actions_adddup2(&actions, fileno(log.get()), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fileno(log.get()), STDERR_FILENO);
   }
-  if (!options.working_folder.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, options.working_folder.c_str());
-  }
   pid_t id = 0;
-  const int error = posix_spawnp(&id, argv[0], &actions, nullptr, argv.data(), environ);
+  int error = AddWorkingFolder(actions, options.working_folder);
+  if (error == 0) error = posix_spawnp(&id, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     errno = error;
