@@ -145,8 +145,9 @@ void DescribeRasterizer(State& state, const PipelineRequest& request, PipelineOv
 
 void DescribeColorTargets(State& state, const PipelineRequest& request) {
   // Entries beyond the count are stored and compared too.
-  for (rhi::RenderBlendDesc& blend : state.renderTargetBlend)
+  for (rhi::RenderBlendDesc& blend : state.renderTargetBlend) {
     blend = {false, {}, {}, {}, {}, {}, {}};
+  }
   const PipelineTargets& targets = request.targets;
   state.renderTargetCount = targets.color_count;
   for (uint32_t i = 0; i < targets.color_count; ++i) {

@@ -82,7 +82,8 @@ bool ShaderTranslation::WriteVariantHlsl(std::string hlsl) const {
 
 bool ShaderTranslation::CompileHlsl(const std::filesystem::path& tools_dir, const std::string& name,
                                     bool indirect, std::stop_token stop) const {
-  const std::filesystem::path temporary = spirv_dir_ / (name + kSpirvExtension + ".tmp");
+  const std::filesystem::path temporary =
+      spirv_dir_ / (name + kSpirvExtension + kUnfinishedExtension);
   std::vector<std::string> arguments = shader_tools::CompilerArguments(
       stage_ == ShaderStage::kPixel, cache_dir_ / (name + kHlslExtension), temporary);
   arguments.insert(arguments.begin(), Tool(tools_dir, "dxc"));

@@ -13,6 +13,8 @@ namespace sarn::native {
 
 // A shader's files are its ShaderName(), an optional variant suffix and one of these.
 inline constexpr char kSpirvExtension[] = ".spv";
+// Follows kSpirvExtension while the compiler is still writing the module.
+inline constexpr char kUnfinishedExtension[] = ".tmp";
 // An empty file: the vertex shader reads its vertices through the vertex fetch table.
 inline constexpr char kIndirectExtension[] = ".indirect";
 

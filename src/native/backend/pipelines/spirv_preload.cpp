@@ -43,6 +43,8 @@ void SpirvPreload::Read(const std::filesystem::path& folder, std::stop_token sto
        entry.increment(error)) {
     if (stop.stop_requested()) return;
     if (std::error_code ignored; !entry->is_regular_file(ignored)) continue;
+    // Windows cannot rename a file while it is open here, and that would fail its shader.
+    if (entry->path().extension() == kUnfinishedExtension) continue;
     std::optional<std::vector<uint8_t>> bytes = ReadFileBytes(entry->path());
     if (!bytes) continue;
     ++files;

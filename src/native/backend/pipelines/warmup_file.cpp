@@ -166,7 +166,7 @@ bool HasSaneRasterState(const State& state) {
          Known(state.frontFace, rhi::RenderFrontFace::COUNTER_CLOCKWISE);
 }
 
-// Every location is fed, as a shader may read any, and from a binding that exists.
+// Every location is fed once, as a shader may read any, and from a binding that exists.
 bool HasSaneVertexInput(const PipelineDescription& description) {
   std::bitset<kVertexBindings> bound;
   for (const rhi::RenderInputSlot& slot : description.slots) {
@@ -178,7 +178,7 @@ bool HasSaneVertexInput(const PipelineDescription& description) {
   }
   std::bitset<vertex_layout::kInputLocations> fed;
   for (const auto& [name, input] : description.elements) {
-    if (input.location >= fed.size() || !IsColorFormat(input.format) ||
+    if (input.location >= fed.size() || fed[input.location] || !IsColorFormat(input.format) ||
         input.slotIndex >= bound.size() || !bound[input.slotIndex] ||
         input.offset >= kMaxVertexStride) {
       return false;

@@ -190,6 +190,9 @@ TEST_F(PipelineState, StoredDescriptionsAreRangeChecked) {
     damaged[offset] = value;
     EXPECT_FALSE(ParseDescription(damaged)) << "byte " << offset << " = " << int{value};
   }
+  PipelineDescription fed_twice = ParseDescription(good).value();
+  fed_twice.elements.push_back(fed_twice.elements.front());
+  EXPECT_FALSE(ParseDescription(SerializeDescription(fed_twice)));
 }
 
 TEST(WarmupFile, LastRecordOfAKeyWinsAndADamagedTailIsLeftOut) {

@@ -39,6 +39,7 @@ TEST_F(Library, ReadsTheFolderAheadAndMakesEachModuleOnce) {
   for (int i = 10; i < 100; ++i) Put("vs_00000000000000" + std::to_string(i) + ".spv", "vertex");
   Put("ps_0000000000000010.spv", "pixel");
   Put("vs_0000000000000011.indirect");
+  Put("vs_0000000000000001.spv.tmp", "still being written, so not to be opened");
   EXPECT_FALSE(SpirvListed("ps_0000000000000010.spv"));
   EXPECT_TRUE(Get(1, kVertex).Missing());
   ASSERT_TRUE(test::WaitUntil([] { return SpirvListed("ps_0000000000000010.spv"); }));
