@@ -53,8 +53,8 @@ void Capture::ProtectGeometry(const GuestDevice& device, DrawCommand& draw) {
     static_cast<GeometrySnapshot&>(draw) =
         CopyGeometry(draw, memory.Physical(), packet_.arena).value_or(GeometrySnapshot{});
   } else if (SARN_GET(sarn_native_fence_copy)) {
-    if (device.FenceAddress() != 0)
-      fence_word_.SetAddress(memory.ToPhysical(device.FenceAddress()));
+    if (const uint32_t word = device.FenceAddress())
+      fence_word_.SetAddress(memory.ToPhysical(word));
     fences_.Queue({frame_.load(), packet_.commands.back().index, device.FenceValue(), draw});
   }
 }
@@ -128,7 +128,7 @@ void Capture::OnSwap(uint32_t front_buffer) {
     DrawRecorder::FinishPacket(packet_);
     LogPacketSizes();
     HandOver();
-  } else if (!packet_.commands.empty()) {
+  } else if (!packet_.commands.empty() || !packet_.draws.empty()) {
     // The renderer was switched off in the middle of this frame.
     Discard(frame);
   }

@@ -129,8 +129,8 @@ void DrawRecorder::DescribeBuffers(const GuestDevice& device, DrawCommand& draw)
     draw.ib_size = memory.Load(indices + kBufferSize);
   }
   for (uint32_t i = 0; i < kMaxStreams; ++i) {
-    if (shadow_.streams[i].buffer != 0)
-      draw.streams[i] = DescribeStream(memory, shadow_.streams[i]);
+    const StreamBinding& binding = shadow_.streams[i];
+    if (binding.buffer != 0) draw.streams[i] = DescribeStream(memory, binding);
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "native/capture/device_shadow.h"
 #include "native/capture/guest_device.h"

@@ -16,7 +16,7 @@ using ConstantBlock = std::array<uint8_t, kConstantBlockBytes>;
 class InlineConstants {
  public:
   // The game fills `data` after its call has returned, so it is read only at the next call of any
-  // of these functions. Null `data` just completes the previous upload.
+  // of these functions.
   void BeginUpload(ShaderStage stage, uint32_t start, uint32_t count, const uint8_t* data);
   void CompleteUpload();
 

@@ -61,8 +61,9 @@ void ClearRecorder::Record(FramePacket& packet, const GuestDevice& device, const
   clear.stencil = call.stencil;
   clear.depth = call.depth;
   clear.regs_offset = *registers;
-  for (size_t at = 0; at < rects.size(); at += kGuestRectBytes)
+  for (size_t at = 0; at < rects.size(); at += kGuestRectBytes) {
     AddRect(clear, LoadRect(&rects[at]));
+  }
   packet.Add(clear, device.RingPosition());
 }
 

@@ -71,8 +71,8 @@ void LoadSettings() {
 void TestSet(const std::string& name, const std::string& value) {
   SARN_LOG_INFO("[native] menu test: {} = {}", name, value);
   quor::cvar::SetFlagByName(name, value);
-  if (!SettingsIgnored() && SaveSettings(SettingsPath()))
-    SARN_LOG_INFO("[native] menu test: saved");
+  if (SettingsIgnored()) return;
+  if (SaveSettings(SettingsPath())) SARN_LOG_INFO("[native] menu test: saved");
 }
 
 }  // namespace sarn::native::menu
