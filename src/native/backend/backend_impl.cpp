@@ -7,6 +7,7 @@
 #include "base/environment.h"
 #include "base/log.h"
 #include "native/backend/draw/prefetch.h"
+#include "native/backend/dump/diagnostics.h"
 #include "native/backend/frame/period_log.h"
 #include "native/backend/pipelines/spirv_folder.h"
 
@@ -57,7 +58,8 @@ Backend::Impl::Impl(std::unique_ptr<DeviceObjects> objects, BackendClient& clien
       draws_(*objects_, resources_, shaders_, pipelines_, geometry_, lost_draws_),
       queries_(*objects_),
       held_frame_(resources_.images, resources_.passes),
-      overlays_(*objects_, resources_.images, resources_.passes, client) {}
+      overlays_(*objects_, resources_.images, resources_.passes, client),
+      diagnostics_(CreateDiagnostics(objects_->device, resources_, overlays_, queries_)) {}
 
 void Backend::Impl::BeginFrame(uint32_t slot) {
   slot_ = slot;
@@ -112,7 +114,7 @@ void Backend::Impl::StartFrame(Frame& frame, const FramePacket& packet, bool dum
   if (frame.number == 1) {
     objects_->null_textures.Fill(frame.list, *objects_->zero_vertex_buffer.buffer);
   }
-  if (diagnostics_) diagnostics_->StartFrame(frame, packet, dump_requested);
+  diagnostics_->StartFrame(frame, packet, dump_requested);
   dumping_ = frame.dumping;
 
   resources_.StartFrame(frame);

@@ -73,7 +73,7 @@ class Backend::Impl {
   OcclusionQueries queries_;
   HeldFrame held_frame_;
   Overlays overlays_;
-  std::unique_ptr<FrameObserver> diagnostics_;
+  const std::unique_ptr<FrameObserver> diagnostics_;
 };
 
 }  // namespace sarn::native

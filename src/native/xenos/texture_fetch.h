@@ -35,6 +35,8 @@ struct TextureFetch : quor::graphics::xenos::gpu_texture_fetch_t {
     return std::ranges::equal(dword, other.dword);
   }
 
+  // Two bits for each channel: unsigned, signed, biased or gamma.
+  uint32_t Signs() const { return Bits<2, 8>(dword[0]); }
   uint32_t AddressModeU() const { return Bits<10, 3>(dword[0]); }
   uint32_t AddressModeV() const { return Bits<13, 3>(dword[0]); }
   uint32_t AddressModeW() const { return Bits<16, 3>(dword[0]); }
@@ -53,9 +55,11 @@ struct TextureFetch : quor::graphics::xenos::gpu_texture_fetch_t {
   // 0 off; 1 to 5 ask for 1, 2, 4, 8 and 16 samples.
   uint32_t AnisotropyCode() const { return Bits<25, 3>(dword[3]); }
 
-  float LodBias() const { return static_cast<float>(SignedBits<12, 10>(dword[4])) / 32; }
+  int32_t LodBiasSteps() const { return SignedBits<12, 10>(dword[4]); }
+  float LodBias() const { return static_cast<float>(LodBiasSteps()) / 32; }
 
-  bool HasWhiteBorder() const { return Bits<0, 2>(dword[5]) == 1; }
+  uint32_t BorderColor() const { return Bits<0, 2>(dword[5]); }
+  bool HasWhiteBorder() const { return BorderColor() == 1; }
 
   bool IsDepthFormat() const {
     return Format() == GuestFormat::k_24_8 || Format() == GuestFormat::k_24_8_FLOAT;

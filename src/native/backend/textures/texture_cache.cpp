@@ -55,6 +55,10 @@ std::optional<rhi::RenderBufferReference> Stage(rhi::RenderDevice& device, Frame
   return reference;
 }
 
+bool HoldsOnlyZeros(std::span<const uint8_t> data) {
+  return data[0] == 0 && std::memcmp(data.data(), data.data() + 1, data.size() - 1) == 0;
+}
+
 }  // namespace
 
 size_t TextureCache::FetchHash::operator()(const TextureFetch& fetch) const {
@@ -84,6 +88,11 @@ uint32_t TextureCache::Descriptor(Frame& frame, const TextureFetch& fetch) {
   return is_3d ? kNull3dDescriptor : kNull2dDescriptor;
 }
 
+bool TextureCache::IsAllZero(const TextureFetch& fetch) const {
+  const auto entry = entries_.find(fetch);
+  return entry != entries_.end() && entry->second.all_zero;
+}
+
 TextureCache::CachedTexture& TextureCache::Entry(const TextureFetch& fetch) {
   if (const auto known = entries_.find(fetch); known != entries_.end()) return known->second;
   const std::optional<TextureRanges> ranges = GuestTextureRanges(fetch);
@@ -110,7 +119,8 @@ bool TextureCache::Refresh(Frame& frame, const TextureFetch& fetch, CachedTextur
   const uint64_t content_hash = XXH3_64bits(decoded_.data.data(), decoded_.data.size());
   if (entry.image && content_hash == entry.content_hash) return true;
 
-  ReportIfAllZero(frame, fetch);
+  entry.all_zero = HoldsOnlyZeros(decoded_.data);
+  if (entry.all_zero) ReportAllZero(frame, fetch);
   if (!Upload(frame, entry)) {
     entry.next_attempt = frame.number + kRetryFrames;
     return false;
@@ -143,10 +153,8 @@ bool TextureCache::Upload(Frame& frame, CachedTexture& entry) {
   return true;
 }
 
-void TextureCache::ReportIfAllZero(const Frame& frame, const TextureFetch& fetch) {
+void TextureCache::ReportAllZero(const Frame& frame, const TextureFetch& fetch) {
   if (zero_reports_ == kMaxZeroReports) return;
-  const std::vector<uint8_t>& data = decoded_.data;
-  if (data[0] != 0 || std::memcmp(data.data(), data.data() + 1, data.size() - 1) != 0) return;
   ++zero_reports_;
   SARN_LOG_INFO("[native] texture {:08X} ({}x{}, format {}) is all zero at frame {}",
                 fetch.BaseAddress() & PhysicalMemory::kAddressMask, decoded_.width, decoded_.height,

@@ -26,6 +26,9 @@ class TextureCache {
   // pass. That of a null texture when the texture cannot be decoded or made.
   uint32_t Descriptor(Frame& frame, const TextureFetch& fetch);
 
+  // Whether its copy, if there is one, holds nothing but zeros.
+  bool IsAllZero(const TextureFetch& fetch) const;
+
   // Once per frame, before its commands: releases idle textures while the cache is over its budget
   // or bindless indices are scarce.
   void EvictTextures(Frame& frame);
@@ -43,6 +46,7 @@ class TextureCache {
     uint64_t content_hash = 0;  // Of the decoded data.
     uint64_t last_use = 0;
     uint64_t next_attempt = 0;  // After a failure, the frame before which it is not tried again.
+    bool all_zero = false;
   };
   struct FetchHash {
     size_t operator()(const TextureFetch& fetch) const;
@@ -53,7 +57,7 @@ class TextureCache {
   void Revalidate(Frame& frame, const TextureFetch& fetch, CachedTexture& entry);
   bool Refresh(Frame& frame, const TextureFetch& fetch, CachedTexture& entry);
   bool Upload(Frame& frame, CachedTexture& entry);
-  void ReportIfAllZero(const Frame& frame, const TextureFetch& fetch);
+  void ReportAllZero(const Frame& frame, const TextureFetch& fetch);
 
   void EvictTexturesOverBudget(Frame& frame);
   void EvictForDescriptors(Frame& frame);

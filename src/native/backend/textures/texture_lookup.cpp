@@ -2,14 +2,20 @@
 
 namespace sarn::native {
 
+TextureKind KindOf(const TextureFetch& fetch) {
+  if (FetchBaseAddress(fetch) == 0) return TextureKind::k2D;
+  if (fetch.Dimension() == GuestDimension::kCube) return TextureKind::kCube;
+  return fetch.Dimension() == GuestDimension::k3D ? TextureKind::k3D : TextureKind::k2D;
+}
+
 BoundTexture TextureLookup::TextureDescriptor(Frame& frame, const TextureFetch& fetch) {
   if (FetchBaseAddress(fetch) == 0) return {};
   const uint32_t address = fetch.BaseAddress() & PhysicalMemory::kAddressMask;
   resolved_.ResolveCurrent(frame, address);
-  switch (fetch.Dimension()) {
-    case GuestDimension::kCube:
+  switch (KindOf(fetch)) {
+    case TextureKind::kCube:
       return {Cube(frame, address), TextureKind::kCube};
-    case GuestDimension::k3D:
+    case TextureKind::k3D:
       return {cache_.Descriptor(frame, fetch), TextureKind::k3D};
     default:
       return {Flat(frame, address, fetch), TextureKind::k2D};

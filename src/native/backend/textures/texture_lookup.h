@@ -11,6 +11,8 @@ namespace sarn::native {
 // How a shader must declare the texture. Each value is also the index of its null texture.
 enum class TextureKind : uint32_t { k2D, k3D, kCube };
 
+TextureKind KindOf(const TextureFetch& fetch);
+
 struct BoundTexture {
   uint32_t descriptor = kNull2dDescriptor;
   TextureKind kind = TextureKind::k2D;

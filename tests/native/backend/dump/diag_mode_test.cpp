@@ -1,0 +1,140 @@
+// Diagnostic modes and skip lists as they show in the picture.
+#include <gmock/gmock.h>
+
+#include "tests/native/backend/support/backend_harness.h"
+#include "tests/standin/tools/guest_shaders.h"
+#include "tests/support/log_lines.h"
+#include "tests/support/scoped_environment.h"
+
+namespace sarn::test {
+namespace {
+
+using namespace native::xenos_regs;
+
+constexpr Shaders kTop = {0x49CD0CC3ED116BB1, 0x00000000000000AB};
+constexpr Shaders kBottom = {0x00000000000000CD, 0x00000000000000EF};
+
+// Two rows of three green squares: a plain one, one that fails the depth test and a culled one.
+// The top row has the vertex shader that gets the mode by default.
+class Rows {
+ public:
+  explicit Rows(ScopedEnvironment::Variables environment = {}) : environment_(environment) {
+    for (const Shaders& shaders : {kTop, kBottom}) {
+      const auto folder = harness_.folder() / "spirv";
+      InstallShaderAs(folder, ShaderName(native::ShaderStage::kVertex, shaders.vertex),
+                      {Stage::kVertex, "oPos = iPosition0;"});
+      InstallShaderAs(folder, ShaderName(native::ShaderStage::kPixel, shaders.pixel),
+                      {Stage::kPixel, "oC0 = c0;"});
+    }
+  }
+  ~Rows() { native::SetDiagMode(0); }
+
+  BackendHarness& harness() { return harness_; }
+
+  // A letter for each square: green, magenta or a dot for none.
+  std::string Look() {
+    PacketBuilder frame(64, 64);
+    frame.Clear(kClearColor | kClearDepth, kBlack, 0.5);
+    DrawRow(frame, kTop, 0);
+    DrawRow(frame, kBottom, 16);
+    const Picture picture = harness_.Show(frame, 64, 64);
+    return Letters(picture, 0) + "/" + Letters(picture, 16);
+  }
+
+  std::string InMode(uint32_t mode) {
+    native::SetDiagMode(mode);
+    return Look();
+  }
+
+ private:
+  static void DrawRow(PacketBuilder& frame, Shaders shaders, int32_t y) {
+    constexpr uint32_t kDepthLess = 0x12, kCullFront = 1;
+    frame.SetShaders(shaders);
+    frame.Set(kDepthControl, kDepthLess);
+    frame.FillRect({0, y, 16, y + 16}, kGreen, 0.25);
+    frame.FillRect({16, y, 32, y + 16}, kGreen, 0.75);
+    frame.Set(kModeControl, kCullFront | 4);
+    frame.FillRect({32, y, 48, y + 16}, kGreen, 0.25);
+    frame.Set(kModeControl, 0);
+  }
+
+  static std::string Letters(const Picture& picture, uint32_t y) {
+    constexpr uint32_t kFirstTriangleFlat = 0xFF8C008C;
+    std::string letters;
+    for (const uint32_t x : {0, 16, 32}) {
+      const uint32_t argb = picture.At(x + 2, y + 2);
+      letters += argb == kGreen               ? 'G'
+                 : argb == kFirstTriangleFlat ? 'M'
+                 : argb == kBlack             ? '.'
+                                              : '?';
+    }
+    return letters;
+  }
+
+  const ScopedEnvironment environment_;
+  BackendHarness harness_;
+};
+
+TEST(DiagModes, ChangeTheDrawsOfTheDefaultVertexShaderInTurn) {
+  Rows rows;
+  EXPECT_EQ(rows.Look(), "G../G..");
+  for (const char* expected : {"GG./G..", "G.G/G..", "M../G..", "MM./G..", "G../G.."}) {
+    native::CycleDiagMode();
+    EXPECT_EQ(rows.Look(), expected);
+  }
+
+  const LogLines log;
+  EXPECT_EQ(rows.InMode(7), "G.G/G..");
+  EXPECT_THAT(log.Containing("[native] tree diagnostic mode 2 (no_cull)"), testing::SizeIs(1));
+}
+
+TEST(DiagModes, TheEnvironmentChoosesTheDraws) {
+  const std::pair<ScopedEnvironment::Variables, const char*> cases[] = {
+      {{{"SARN_NATIVE_DIAG_PS", "x,00000000000000EF"}}, "G../MM."},
+      {{{"SARN_NATIVE_DIAG_VS", "00000000000000CD"}}, "G../MM."},
+      {{{"SARN_NATIVE_DIAG_VS", "00000000000000CD"}, {"SARN_NATIVE_DIAG_PS", "00000000000000AB"}},
+       "MM./MM."},
+      {{{"SARN_NATIVE_DIAG_VS", "ALL"}}, "MM./MM."},
+      {{{"SARN_NATIVE_DIAG_VS", "all"}}, "G../G.."}};
+  for (const auto& [environment, expected] : cases) {
+    SCOPED_TRACE(testing::PrintToString(environment));
+    Rows rows(environment);
+    EXPECT_EQ(rows.Look(), "G../G..");
+    EXPECT_EQ(rows.InMode(4), expected);
+  }
+}
+
+TEST(DiagModes, TheSettingForcesAValidModeOnEveryDraw) {
+  Rows rows;
+  rows.harness().SetCvar("sarn_native_diag_all", "3");
+  EXPECT_EQ(rows.Look(), "M../M..");
+  EXPECT_EQ(rows.InMode(1), "M../M..");
+  for (const char* ignored : {"5", "-1"}) {
+    rows.harness().SetCvar("sarn_native_diag_all", ignored);
+    EXPECT_EQ(rows.Look(), "GG./G..");
+  }
+}
+
+TEST(SkipLists, SettingsDropDrawsWithoutCountingThem) {
+  Rows rows;
+  for (const auto& [name, list, expected] :
+       {std::tuple("sarn_native_skip_ps", "1; 00000000000000AB;", ".../G.."),
+        {"sarn_native_skip_ps", "AB 00000000000000ef 00000000000000CD", "G../G.."},
+        {"sarn_native_skip_vs", "00000000000000CD", "G../..."}}) {
+    const ScopedCvar cvar(name, list);
+    EXPECT_EQ(rows.Look(), expected) << list;
+    EXPECT_EQ(rows.harness().stats().skipped, 0u);
+  }
+  EXPECT_EQ(rows.harness().stats().draws, 3u);
+}
+
+TEST(SkipLists, TheEnvironmentAddsToTheSettings) {
+  EXPECT_EQ(Rows({{"SARN_NATIVE_SKIP_VS", std::string("49CD0CC3ED116BB1")}}).Look(), ".../G..");
+  Rows rows({{"SARN_NATIVE_SKIP_PS", std::string("00000000000000EF")}});
+  EXPECT_EQ(rows.Look(), "G../...");
+  rows.harness().SetCvar("sarn_native_skip_ps", "00000000000000AB");
+  EXPECT_EQ(rows.Look(), ".../...");
+}
+
+}  // namespace
+}  // namespace sarn::test
