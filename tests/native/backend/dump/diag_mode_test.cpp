@@ -32,8 +32,9 @@ class Rows {
   BackendHarness& harness() { return harness_; }
 
   // A letter for each square: green, magenta or a dot for none.
-  std::string Look() {
+  std::string Look(uint32_t target_format = 0) {
     PacketBuilder frame(64, 64);
+    frame.SetColorTarget(0, 0, target_format);
     frame.Clear(kClearColor | kClearDepth, kBlack, 0.5);
     DrawRow(frame, kTop, 0);
     DrawRow(frame, kBottom, 16);
@@ -113,6 +114,31 @@ TEST(DiagModes, TheSettingForcesAValidModeOnEveryDraw) {
     rows.harness().SetCvar("sarn_native_diag_all", ignored);
     EXPECT_EQ(rows.Look(), "GG./G..");
   }
+}
+
+TEST(PipelineSwitches, TurnOffDepthOrCullingInTwoChannelTargets) {
+  constexpr uint32_t kTwoChannels = 4;
+  for (const auto& [name, expected] : {std::pair("SARN_NATIVE_NO_DEPTH_16_16", "GG./GG."),
+                                       {"SARN_NATIVE_NO_CULL_16_16", "G.G/G.G"}}) {
+    Rows rows({{name, std::string()}});
+    EXPECT_EQ(rows.Look(), "G../G..");
+    EXPECT_EQ(rows.Look(kTwoChannels), expected);
+  }
+}
+
+TEST(PipelineSwitches, TurnOffTheStencilTest) {
+  const auto draw_with_a_test_that_never_passes = [] {
+    BackendHarness harness;
+    PacketBuilder frame(64, 64);
+    frame.SetShaders(harness.SolidShaders());
+    frame.Clear(kClearColor, kBlack);
+    frame.Set(kDepthControl, 1);
+    frame.FillRect({0, 0, 8, 8}, kGreen);
+    return harness.Show(frame, 8, 8).At(0, 0);
+  };
+  EXPECT_EQ(draw_with_a_test_that_never_passes(), kBlack);
+  const ScopedEnvironment environment({{"SARN_NATIVE_NO_STENCIL", std::string()}});
+  EXPECT_EQ(draw_with_a_test_that_never_passes(), kGreen);
 }
 
 TEST(SkipLists, SettingsDropDrawsWithoutCountingThem) {
