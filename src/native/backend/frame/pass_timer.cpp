@@ -27,7 +27,7 @@ void PassTimer::StartFrame(rhi::RenderCommandList& list, uint32_t slot) {
   Stamps& stamps = slots_[slot];
   if (!SARN_GET(sarn_native_pass_gpu_times) || !stamps.labels.empty()) return;
   if (!stamps.pool) stamps.pool = device_.createQueryPool(kQueries);
-  if (!stamps.pool) return;
+  if (!rhi::IsValid(stamps.pool.get())) return;
   timed_ = &stamps;
   list.resetQueryPool(stamps.pool.get(), 0, kQueries);
   PassStamp(list, "frame start");

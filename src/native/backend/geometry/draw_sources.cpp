@@ -35,8 +35,11 @@ std::optional<StreamSource> DrawSources::Stream(uint32_t stream,
     bytes = StreamBytes(stream);
   }
   const uint32_t count = std::max(static_cast<uint32_t>(bytes.size()) / stride, 1u);
-  if (bytes.empty() || source.skipped >= count) return std::nullopt;
+  if (bytes.empty()) return std::nullopt;
   if (uint64_t{count} * format.host_stride > kMaxConvertedBytes) return std::nullopt;
+  // A draw may start beyond a stream without a stride. Its last vertex, one byte, converts to the
+  // zeros that such a draw reads.
+  source.skipped = std::min(source.skipped, count - 1);
   source.vertices = {bytes, stride, count};
   return source;
 }

@@ -46,7 +46,8 @@ struct HostLayout {
   std::span<const rhi::RenderInputElement> Elements() const { return {elements.data(), count}; }
 };
 
-// Leaves out elements of an unknown type, without an input location, or on a stream above 3.
+// Leaves out elements of an unknown type, without an input location or with that of an earlier
+// element, or on a stream above 3.
 HostLayout Build(std::span<const VertexElement> declaration);
 
 // Such as "5.0:2C23A5@0+12 | host 1": usage, index, type, stream and offset of every element.

@@ -199,6 +199,17 @@ TEST_P(Geometry, AStreamWithoutAStrideLooksTheSameWithACaptureCopy) {
   }
 }
 
+TEST_P(Geometry, ACaptureCopyMayStartBeyondAStreamWithoutAStride) {
+  for (const uint32_t primitive : {kTriangleStrip, kRectList}) {
+    DrawCommand draw = Square(kSquare, primitive, {0, 1, 2, 3}, 16);
+    Declare(draw, {{0, 0, Type::kFloat2, Usage::kPosition}, {1, 0, Type::kColor, Usage::kColor}});
+    draw.streams[1] = GuestStream(std::vector<uint8_t>(4), 0);
+    MoveIntoPacket(draw, Origin::kCopy);
+    frame_.Draw(draw);
+    EXPECT_EQ(Show().RectOf(kRed), kSquare) << primitive;
+  }
+}
+
 TEST_P(Geometry, AShaderThatFetchesForItselfReadsTheWholeGuestStream) {
   const Shaders solid = harness_.SolidShaders();
   frame_.SetShaders(harness_.Install(
