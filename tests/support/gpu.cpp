@@ -1,6 +1,9 @@
 #include "tests/support/gpu.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <stdexcept>
@@ -118,6 +121,10 @@ size_t LevelBytes(const rhi::RenderTexture& texture, uint32_t level) {
 void ValidateVulkan(Gpu::Options options) {
   g_options = options;
   if (g_create_instance != nullptr) return;
+#ifndef _WIN32
+  // The layer leaks. It stays loaded so that LeakSanitizer can tell whose leaks they are.
+  dlopen("libVkLayer_khronos_validation.so", RTLD_LAZY);
+#endif
   if (volkInitialize() != VK_SUCCESS) throw std::runtime_error("no Vulkan loader");
   g_create_instance = std::exchange(vkCreateInstance, CreateValidatedInstance);
   g_get_proc = std::exchange(vkGetInstanceProcAddr, GetProc);

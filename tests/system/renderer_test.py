@@ -123,16 +123,23 @@ def test_shadow_draws_but_answers_nothing_and_off_does_neither(tmp_path, desktop
     assert not re.search("swap wait|of 600 swaps", host.log())
 
 
+def test_windows_can_all_be_hidden(tmp_path, desktop):
+    host = Host(tmp_path, desktop, "flicker").start(sarn_native="shadow", sarn_native_hidden=True)
+    host.wait_for_log("[native] frame 150")
+    host.wait_for(lambda: not desktop.xdotool("search", "--onlyvisible", "--name", "^[Ss]arn"),
+                  "the windows to be hidden")
+
+
 def test_without_a_driver_the_game_runs_on_in_flat_memory(tmp_path, desktop):
     peaks_kb = []
-    for frames in 300, 1300:
+    for frames in 300, 1600:
         host = Host(tmp_path / str(frames), desktop, "fenced_draws", frames=frames)
         assert host.run(NO_DRIVER) == 0
         peaks_kb.append(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
     assert re.search(r"\[error\] .* RHI (Vulkan interface|device) creation failed", host.log())
-    # The first periods include the wait for a renderer that was still trying to start.
+    # The first period includes the wait for a renderer that was still trying to start.
     periods = re.findall(r"fence copies per 300 frames: .* (\d+) timeouts\)", host.log())
-    assert periods[2:] == ["0", "0", "0"]
+    assert periods[-4:] == ["0"] * 4
     assert peaks_kb[1] - peaks_kb[0] < 16_000
 
 
@@ -154,7 +161,8 @@ def test_catches_a_white_frame_and_writes_a_replay(tmp_path, desktop):
     press(host, window, "F8", "[native] F8: writing")
     count, name = re.search(r"writing the last (\d+) frames to .*(\d{6})", host.log()).groups()
     index = host.logs / "replay" / name / "frames.txt"
-    host.wait_for(lambda: index.exists() and index.read_text().count("\n") == int(count), "the replay")
+    host.wait_for(lambda: index.exists() and index.read_text().count("\n") == int(count) and
+                  len(list(index.parent.glob("*.ppm"))) == int(count), "the replay")
     close(host, window)
 
     numbers = [int(number) for number in re.findall(r"frame_(\d+)\.ppm: \d+ draws", index.read_text())]
