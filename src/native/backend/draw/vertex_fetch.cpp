@@ -16,9 +16,9 @@ StreamBase FindBase(Frame& frame, const DrawSources& sources, MemoryImages& memo
                     uint32_t stream) {
   const StreamDesc& desc = sources.draw().streams[stream];
   if (!sources.IsInline(stream) && desc.offset == 0) {
-    const MemoryImages::View image =
-        memory_images.ResolvedMemory(frame, desc.address & PhysicalMemory::kAddressMask);
-    if (image.address != 0) return {image.address, true};
+    const uint64_t resolved =
+        memory_images.ResolvedMemory(frame, desc.address & PhysicalMemory::kAddressMask, desc.size);
+    if (resolved != 0) return {resolved, true};
   }
   const std::span<const uint8_t> bytes = sources.StreamBytes(stream);
   if (bytes.empty()) return {};

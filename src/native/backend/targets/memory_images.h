@@ -11,18 +11,15 @@ namespace sarn::native {
 // memory that the GPU wrote. Render thread only.
 class MemoryImages {
  public:
-  // An address of 0: there is none, and guest memory holds the data.
-  struct View {
-    uint64_t address = 0;
-    uint64_t bytes = 0;
-  };
-
   MemoryImages(rhi::RenderDevice& device, RenderPasses& passes, ResolvedTextures& resolved,
                GuestLayoutWriter& writer)
       : device_(device), passes_(passes), resolved_(resolved), writer_(writer) {}
 
-  // The newest resolve to the physical address. Converting a new one ends the open pass.
-  View ResolvedMemory(Frame& frame, uint32_t address);
+  // The device address of the newest resolve to the physical address; 0 when there is none, and
+  // guest memory holds the data. Converting a new one ends the open pass.
+  // Nothing checks a read through a device address, so the buffer covers all `stream_bytes` that
+  // the shader may fetch; those past the resolve are undefined.
+  uint64_t ResolvedMemory(Frame& frame, uint32_t address, uint64_t stream_bytes);
 
  private:
   struct MemoryImage {

@@ -212,12 +212,13 @@ TEST_P(WriteBacks, AVertexShaderFetchesWhatWasJustResolved) {
       "r0 = vfetchIndirect(kColor0, 0); oPos = iPosition0; oColor0 = r0;", "oC0 = iColor0;");
   // Too large to be written back: guest memory stays zero.
   const game::FetchConstant texture = harness_.NewTexture({k8888, 256, 256});
+  native::DrawCommand draw;
   for (const auto& [argb, rect] : {std::pair(kRed, kSquare), {kGreen, Rect{0, 48, 16, 64}}}) {
     frame_.SetColorTarget(0, 0x100);
     frame_.Clear(kClearColor, argb);
     frame_.Resolve(texture);
     frame_.SetColorTarget(0, 0);
-    native::DrawCommand draw = GuestRect(rect);
+    draw = GuestRect(rect);
     Declare(draw, {{0, 0, Type::kFloat2, Usage::kPosition}, {1, 0, Type::kUByte4N, Usage::kColor}});
     draw.streams[1] = {AddressOf(texture), 4096, 0, 4, 2};
     frame_.SetShaders(fetching);
@@ -226,6 +227,19 @@ TEST_P(WriteBacks, AVertexShaderFetchesWhatWasJustResolved) {
   const Picture picture = Show();
   EXPECT_EQ(picture.RectOf(kRed), kSquare);
   EXPECT_EQ(picture.RectOf(kGreen), (Rect{0, 48, 16, 64}));
+
+  // Each new length has its converted copy. One beyond the resolve also needs a longer image.
+  const auto buffers_made_for = [&](uint32_t stream_bytes) {
+    const uint32_t before = harness_.device().buffers_made;
+    draw.streams[1].size = stream_bytes;
+    frame_.Clear(kClearColor, kBlack);
+    frame_.Draw(draw);
+    EXPECT_EQ(Show().RectOf(kGreen), (Rect{0, 48, 16, 64}));
+    return harness_.device().buffers_made - before;
+  };
+  buffers_made_for(4096);
+  EXPECT_EQ(buffers_made_for(256 * 256 * 4), 1u);
+  EXPECT_EQ(buffers_made_for(256 * 256 * 4 + 4), 2u);
 }
 
 }  // namespace
