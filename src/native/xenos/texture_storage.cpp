@@ -59,11 +59,12 @@ StoredLevel PlainLevel(const TextureInfo& info, const TextureStorage& storage, u
 StoredLevel LocateLevel(const TextureInfo& info, const TextureStorage& storage, uint32_t index) {
   StoredLevel level = PlainLevel(info, storage, index);
   level.address = info.GetMipLocation(index, &level.left, &level.top, true);
-  if (storage.tiled) {
-    level.bytes = std::max<uint64_t>(
-        level.bytes, GetTiledAddressUpperBound2D(level.left + level.columns, level.top + level.rows,
-                                                 level.pitch, storage.block_bytes_log2));
-  }
+  const uint32_t bottom = level.top + level.rows;
+  const uint64_t reach = storage.tiled
+                             ? GetTiledAddressUpperBound2D(level.left + level.columns, bottom,
+                                                           level.pitch, storage.block_bytes_log2)
+                             : uint64_t{bottom} * level.pitch << storage.block_bytes_log2;
+  level.bytes = std::max(level.bytes, reach);
   return level;
 }
 

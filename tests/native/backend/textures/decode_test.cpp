@@ -164,12 +164,15 @@ TEST_F(Decode, MipChainsPackedOrNot) {
       {kDxt45, 512, 64, 10, 5}, {k8888, 100, 60, 3, 1}, {k8888, 64, 64, 3, 3},
   };
   for (const Case& test : kCases) {
-    for (const bool packed : {false, true}) {
-      SCOPED_TRACE(testing::Message() << test.width << "x" << test.height << " packed " << packed);
+    for (const auto& [packed, tiled] :
+         {std::pair(false, true), {true, true}, {false, false}, {true, false}}) {
+      SCOPED_TRACE(testing::Message() << test.width << "x" << test.height << " packed " << packed
+                                      << " tiled " << tiled);
       const Stored stored = Store({.format = test.format,
                                    .width = test.width,
                                    .height = test.height,
                                    .levels = test.stored_levels,
+                                   .tiled = tiled,
                                    .packed_mips = packed});
       ASSERT_TRUE(Run(stored.fetch));
       ASSERT_EQ(decoded_.mip_count, test.decoded_levels);
