@@ -87,8 +87,9 @@ void Clears::Clear(Frame& frame, const FramePacket& packet, const ClearCommand& 
   for (uint32_t i = 0; i < selected.color_count; ++i) {
     if (flags.Color(i)) ClearOtherFormats(frame, *selected.colors[i], area, color);
   }
-  if (flags.Color(0) && selected.colors[0] && selected.colors[0]->surface.base == kGBufferBase) {
-    ClearGBufferAlpha(frame, selected.colors[0]->surface);
+  if (flags.Color(0) && regs.Color(0).EdramBase() == kGBufferBase) {
+    const EdramSurface& tiling = selected.Base()->surface;
+    ClearGBufferAlpha(frame, EdramSurface::Color(regs.Color(0), tiling.pitch, tiling.msaa));
   }
 }
 
@@ -117,9 +118,9 @@ void Clears::ClearGBufferAlpha(Frame& frame, const EdramSurface& cleared) {
   for (auto& [key, target] : targets_.targets()) {
     const EdramSurface& surface = target.surface;
     if (surface.format != ColorFormat::k_8_8_8_8 || !HasSameTiling(surface, cleared)) continue;
-    if (gbuffer_alpha_bases_.find(fmt::format(",{:X},", surface.base)) == std::string::npos)
-      continue;
-    if (!passes_.BindTargets(frame, TargetSet::Only(target))) continue;
+    const bool listed =
+        gbuffer_alpha_bases_.find(fmt::format(",{:X},", surface.base)) != std::string::npos;
+    if (!listed || !passes_.BindTargets(frame, TargetSet::Only(target))) continue;
     frame.list.clearColor(0, {.a = 1});
     if (gbuffer_reports_ < kMaxGBufferReports) {
       ++gbuffer_reports_;

@@ -294,5 +294,16 @@ TEST(GBufferAlpha, TheListedSurfacesGetAlphaOneWhenTheGBufferIsCleared) {
   }
 }
 
+TEST_P(Clears, TheGBufferRuleHoldsWhileColourWritesAreMasked) {
+  UseSmallSurface();
+  frame_.SetColorTarget(0, 0x600);
+  frame_.Clear(kClearColor, kRed);
+  frame_.SetColorTarget(0, 0x180);
+  frame_.Set(kColorMask, 0);
+  frame_.Clear(kClearColor | kClearDepth, kBlue);
+  frame_.SetColorTarget(0, 0x600);
+  EXPECT_EQ(Show().At(5, 5), kBlack);
+}
+
 }  // namespace
 }  // namespace sarn::test
