@@ -31,8 +31,6 @@ class HashPool {
   explicit HashPool(uint32_t workers);
   ~HashPool() { Finish(); }
 
-  size_t worker_count() const { return workers_.size(); }
-
   // The items belong to the pool until Finish(), except for what Result() hands out.
   void Start(PhysicalMemory memory, std::span<PreHashItem> items);
   // Null until that item is hashed. Never waits.

@@ -32,9 +32,6 @@ class PreHasher {
   // Has the item hashed as the next frame starts. Does nothing while pre-hashing is off.
   PreHashTicket ListForNextFrame(const Frame& frame, const PreHashItem& item);
 
-  // 0 until a frame has needed the pool.
-  size_t worker_count() const { return pool_ ? pool_->worker_count() : 0; }
-
  private:
   bool active_ = false;
   std::vector<PreHashItem> next_;

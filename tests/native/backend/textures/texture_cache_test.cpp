@@ -37,7 +37,8 @@ class GuestTexture {
 
 class Textures : public ResourceScene {
  protected:
-  explicit Textures(BackendHarness::Options options = {}) : ResourceScene(options) {
+  explicit Textures(BackendHarness::Options options = {.check_synchronization = true})
+      : ResourceScene(options) {
     UseSmallSurface();
     // The write watch leaves the lowest 16 MiB alone, and starts with the first write that it sees.
     harness_.guest().Allocate(16 << 20);
