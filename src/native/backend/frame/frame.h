@@ -46,6 +46,8 @@ struct Frame {
   FrameObserver* observer = nullptr;
   // The frame is being dumped: shortcuts that would hide work from the observer are off.
   bool dumping = false;
+  // An occlusion query is running, and would count the samples of any draw.
+  bool counting = false;
 };
 
 }  // namespace sarn::native

@@ -25,7 +25,7 @@ void OcclusionQueries::Query(Frame& frame, const QueryCommand& command) {
   if (command.begin) {
     EndCount(frame);
     BeginCount(frame, {command.query});
-  } else if (counting_ && slot.counts.back().query == command.query) {
+  } else if (frame.counting && slot.counts.back().query == command.query) {
     slot.counts.back().serial = command.serial;
     EndCount(frame);
   }
@@ -53,11 +53,11 @@ void OcclusionQueries::BeginCount(Frame& frame, const Count& count) {
   if (index == 0) frame.list.resetQueryPool(slot.pool.get(), 0, kQueries);
   frame.list.beginOcclusionQuery(slot.pool.get(), index);
   slot.counts.push_back(count);
-  counting_ = true;
+  frame.counting = true;
 }
 
 bool OcclusionQueries::EndCount(Frame& frame) {
-  if (!std::exchange(counting_, false)) return false;
+  if (!std::exchange(frame.counting, false)) return false;
   const Slot& slot = slots_[frame.slot];
   frame.list.endOcclusionQuery(slot.pool.get(), static_cast<uint32_t>(slot.counts.size() - 1));
   return true;

@@ -52,7 +52,6 @@ class OcclusionQueries {
 
   const float pixel_area_;  // Host pixels per guest pixel.
   std::array<Slot, kFrameSlots> slots_;
-  bool counting_ = false;  // The last count of the frame's slot is running.
 };
 
 }  // namespace sarn::native

@@ -163,7 +163,10 @@ void InPassResolves::Draw(Frame& frame, const ResolvePlan& plan,
   list.setGraphicsDescriptorSet(plan.source.input_set.get(), 0);
   list.setGraphicsDescriptorSet(storage_.set(), 1);
   list.setGraphicsPushConstants(0, &push, 0, sizeof push);
+  // Each run of the shader stores one texel, however many pixels it stands for.
+  passes_.ShadeCoarsely(frame, false);
   DrawOver(list, region.source, passes_.bound().color_count);
+  passes_.ShadeCoarsely(frame, true);
   frame.bound.Forget();
 }
 

@@ -37,11 +37,10 @@ std::string TimerLabel(const TargetSet& targets) {
 }
 
 // Only the large passes with depth are the 3D scene; the rest is post-processing and interface.
-void SetShadingRate(rhi::RenderCommandList& list, const TargetSet& targets) {
-  const int32_t coarseness = SARN_GET(sarn_native_coarse_shading);
-  if (coarseness < 1 || !targets.depth || targets.color_count == 0) return;
-  if (targets.colors[0]->width < kMinCoarseShadingWidth) return;
-  list.setFragmentShadingRate(2, coarseness == 1 ? 1 : 2);
+int32_t CoarsenessOf(const TargetSet& targets) {
+  const bool is_scene = targets.depth && targets.color_count != 0 &&
+                        targets.colors[0]->width >= kMinCoarseShadingWidth;
+  return is_scene ? std::max(SARN_GET(sarn_native_coarse_shading), 0) : 0;
 }
 
 }  // namespace
@@ -55,7 +54,8 @@ bool RenderPasses::BeginPass(Frame& frame, const TargetSet& targets) {
   if (targets.depth) Transition(frame, *targets.depth, Layout::DEPTH_WRITE);
   frame.list.setFramebuffer(framebuffer);
   if (frame.timer.timing()) frame.timer.PassStamp(frame.list, TimerLabel(targets));
-  SetShadingRate(frame.list, targets);
+  coarseness_ = CoarsenessOf(targets);
+  ShadeCoarsely(frame, true);
 
   bound_ = targets;
   open_ = true;
@@ -63,6 +63,11 @@ bool RenderPasses::BeginPass(Frame& frame, const TargetSet& targets) {
   frame.bound.ForgetPass();
   ApplyPendingClears(frame);
   return true;
+}
+
+void RenderPasses::ShadeCoarsely(Frame& frame, bool coarse) const {
+  if (coarseness_ == 0) return;
+  frame.list.setFragmentShadingRate(coarse ? 2 : 1, coarse && coarseness_ > 1 ? 2 : 1);
 }
 
 void RenderPasses::ExplainPass(Frame& frame, const TargetSet& targets) const {
@@ -74,8 +79,9 @@ void RenderPasses::ExplainPass(Frame& frame, const TargetSet& targets) const {
 void RenderPasses::ApplyPendingClears(Frame& frame) {
   for (uint32_t i = 0; i < bound_.color_count; ++i) {
     std::vector<PendingClear>& pending = bound_.colors[i]->pending_clears;
-    for (const PendingClear& clear : pending)
+    for (const PendingClear& clear : pending) {
       ClearAttachment(frame, i, clear.color, {&clear.rect, 1});
+    }
     pending.clear();
   }
 }
@@ -123,8 +129,9 @@ void RenderPasses::ForgetBound() {
 }
 
 void RenderPasses::ForgetTargets(Frame& frame) {
-  for (auto& [attachments, framebuffer] : framebuffers_)
+  for (auto& [attachments, framebuffer] : framebuffers_) {
     frame.retired.Retire(std::move(framebuffer));
+  }
   framebuffers_.clear();
   ForgetBound();
 }
@@ -165,7 +172,8 @@ void RenderPasses::BufferBarrier(Frame& frame, rhi::RenderBuffer& buffer, uint32
 
 void RenderPasses::ClearAttachment(Frame& frame, uint32_t attachment, rhi::RenderColor color,
                                    std::span<const rhi::RenderRect> rects) {
-  const bool may_draw = SARN_GET(sarn_native_draw_clears) && !frame.dumping;
+  // A pending clear can fall into one of the game's queries.
+  const bool may_draw = SARN_GET(sarn_native_draw_clears) && !frame.dumping && !frame.counting;
   if (may_draw && drawn_clears_.Clear(frame, bound_, attachment, color, rects)) return;
   frame.list.clearColor(attachment, color, rects.data(), static_cast<uint32_t>(rects.size()));
 }

@@ -36,6 +36,9 @@ class RenderPasses {
     return (open_ && targets == bound_) || BeginPass(frame, targets);
   }
 
+  // Suspends and resumes the coarse shading of the open pass. Does nothing in a pass without it.
+  void ShadeCoarsely(Frame& frame, bool coarse) const;
+
   // Begins a pass on a framebuffer of the caller's. The next BindTargets() ends it.
   void BeginOwnPass(Frame& frame, const rhi::RenderFramebuffer& framebuffer,
                     std::string_view reason, std::string_view timer_label);
@@ -83,6 +86,7 @@ class RenderPasses {
   TargetSet bound_;
   bool open_ = false;
   uint32_t draws_in_pass_ = 0;
+  int32_t coarseness_ = 0;  // The pass's value of sarn_native_coarse_shading.
 };
 
 }  // namespace sarn::native

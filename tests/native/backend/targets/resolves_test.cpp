@@ -4,6 +4,7 @@
 
 #include "native/backend/targets/resolve_plan.h"
 #include "render_interface/switches.h"
+#include "tests/native/backend/deferred/transcript_list.h"
 #include "tests/native/backend/targets/resource_scene.h"
 
 namespace sarn::test {
@@ -19,7 +20,7 @@ constexpr Rect kSmall = {0, 0, 64, 64};
 
 class Resolves : public ResourceScene {
  protected:
-  Resolves() { UseSmallSurface(); }
+  Resolves() : ResourceScene({.check_synchronization = true}) { UseSmallSurface(); }
 
   game::FetchConstant NewCube(uint32_t side, uint32_t levels) {
     game::FetchConstant cube = harness_.NewTexture({k8888, side, side, 1, levels});
@@ -77,6 +78,21 @@ TEST_P(Resolves, ClearsFollowInOrderAndOnlyWhereSomethingWasCopied) {
       EXPECT_EQ(picture.RectOf(kBlue), (Rect{0, 24, 64, 40}));
     }
   }
+}
+
+TEST_P(Resolves, ADeferredClearAddsNoSamplesToTheQueryItFallsInto) {
+  harness_.SetCvar("sarn_native_draw_clears", "true");
+  frame_.Resolve(harness_.NewTexture({k8888, 64, 64}), kResolveClearsColor).clear_color =
+      ColorOf(kBlue);
+  frame_.BeginQuery(1);
+  frame_.FillRect(kSquare, kRed);
+  frame_.EndQuery(1, 7);
+  frame_.BeginQuery(2);
+  frame_.FillRect(kSquare, kRed);
+  frame_.EndQuery(2, 8);
+  EXPECT_EQ(Show().Count(kBlue), 64u * 64 - 32 * 32);
+  ASSERT_THAT(harness_.query_results, SizeIs(2));
+  EXPECT_EQ(harness_.query_results[0].samples, harness_.query_results[1].samples);
 }
 
 TEST_P(Resolves, ADepthResolveClearsDepthAndStencil) {
@@ -360,6 +376,30 @@ TEST_F(ResolveWays, AnInPassResolveRestartsThePassOnlyForADestinationAlreadyUsed
   EXPECT_EQ(count_passes(1), 2u);
   EXPECT_EQ(count_passes(1), 1u);
   EXPECT_EQ(count_passes(2), 2u);
+}
+
+TEST_F(ResolveWays, AnInPassResolveShadesEveryPixelOfACoarsePass) {
+  Start(Way::kInPass);
+  const game::FetchConstant texture = NewDestination();
+  harness_->SetCvar("sarn_native_coarse_shading", "2");
+  frame_.SetSurface(640, 64);
+  frame_.Set(kDepthControl, 0x2);
+  DrawAndPresent(texture, 1).flags = 1;
+  frame_.DrawRect(kSmall);
+
+  // The software driver has no shading rates: the frame is only written down.
+  TranscriptList list;
+  harness_->around_execute = [&](rhi::RenderCommandList&, const auto& execute) { execute(list); };
+  harness_->Submit(frame_.packet());
+  const std::string set_rate = "setFragmentShadingRate";
+  int pixels = 1;
+  std::vector<int> pixels_per_draw;
+  for (const std::string& call : list.calls) {
+    if (call.starts_with("setFramebuffer")) pixels = 1;
+    if (call.starts_with(set_rate)) pixels = call[set_rate.size()] * call[set_rate.size() + 4];
+    if (call.starts_with("draw")) pixels_per_draw.push_back(pixels);
+  }
+  EXPECT_THAT(pixels_per_draw, ElementsAre(4, 1, 4));
 }
 
 TEST_F(ResolveWays, WithoutItsPipelineAnInPassResolveBecomesACopy) {
