@@ -29,6 +29,19 @@ TEST(UiContext, RunsPostedCallsOnItsThreadInOrder) {
   EXPECT_EQ(context.RunMainMessageLoop(), 0);
 }
 
+// A cvar's callback posts with the registry locked, which an event watch may be waiting for.
+TEST(UiContext, PostsWithoutWaitingForEventWatches) {
+  ui::SDLWindowedAppContext context;
+  ASSERT_TRUE(context.Initialize());
+  bool watched = false;
+  const auto watch = [](void* flag, SDL_Event*) { return *static_cast<bool*>(flag) = true; };
+  SDL_AddEventWatch(watch, &watched);
+  context.CallInUIThreadDeferred([] {});
+  SDL_RemoveEventWatch(watch, &watched);
+  EXPECT_FALSE(watched);
+  EXPECT_TRUE(SDL_HasEvents(SDL_EVENT_USER, SDL_EVENT_LAST));
+}
+
 TEST(Input, ReadsAGamepadOnlyWhileActive) {
   ui::SDLWindowedAppContext context;
   ASSERT_TRUE(context.Initialize());

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <future>
+#include <utility>
 
 #include "standin/sdk/src/core/log.h"
 
@@ -17,7 +18,6 @@ bool WindowedAppContext::CallInUIThreadDeferred(std::function<void()> function) 
   std::unique_lock lock(mutex_);
   if (closed_) return false;
   pending_.push_back(std::move(function));
-  // Waking runs SDL's event watches, which may post too.
   lock.unlock();
   WakeUIThread();
   return true;
@@ -43,10 +43,10 @@ void WindowedAppContext::ExecutePendingFunctionsFromUIThread(bool is_final) {
   closed_ |= is_final;
   // Only those that are there now: a function that posts itself again must not starve the loop.
   for (size_t left = pending_.size(); left > 0 && !pending_.empty(); --left) {
-    const std::function<void()> function = std::move(pending_.front());
+    std::function<void()> function = std::move(pending_.front());
     pending_.pop_front();
     lock.unlock();
-    function();
+    std::exchange(function, nullptr)();  // Also destroyed without the lock: its captures may post.
     lock.lock();
   }
 }
@@ -92,7 +92,8 @@ void SDLWindowedAppContext::WakeUIThread() {
   if (wake_event_ == 0) return;
   SDL_Event event{};
   event.type = wake_event_;
-  SDL_PushEvent(&event);
+  // SDL_PushEvent would wait for the event watches, which may want a lock that the caller holds.
+  SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0);
 }
 
 }  // namespace ui
