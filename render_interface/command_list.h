@@ -88,7 +88,8 @@ struct RenderTextureCopyLocation {
 // Render passes are hidden: one opens at the first draw or clear after setFramebuffer(), and closes
 // at the next barrier, copy, resolve, dispatch, query reset, occlusion query boundary,
 // setFramebuffer() or end(). A texture remembers its layout as barriers are recorded, so lists run
-// in the order in which they were recorded.
+// in the order in which they were recorded. Passes on one target follow each other without a
+// barrier, and a draw that reads an input attachment sees the draws before it.
 //
 // A command that names an invalid object does nothing, and nothing is drawn or dispatched while
 // the pipeline is null or the framebuffer, a set or the index buffer is invalid.

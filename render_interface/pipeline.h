@@ -153,14 +153,14 @@ struct RenderComputePipelineDesc {
 
 // The pipeline draws into any framebuffer with the same formats and sample count. It has one
 // viewport and one scissor per render target (one when there is only depth), all set on the
-// command list.
+// command list. A device with fewer viewports leaves out the last.
 struct RenderGraphicsPipelineDesc {
   const RenderPipelineLayout* pipelineLayout = nullptr;
   const RenderShader* vertexShader = nullptr;
   const RenderShader* geometryShader = nullptr;
   const RenderShader* pixelShader = nullptr;
   RenderComparisonFunction depthFunction = RenderComparisonFunction::LESS;
-  bool depthClipEnabled = true;  // False clamps depth instead.
+  bool depthClipEnabled = true;  // False clamps depth instead, where the device can.
   int32_t depthBias = 0;
   float depthBiasClamp = 0;
   float slopeScaledDepthBias = 0;

@@ -165,6 +165,8 @@ enum class RenderBorderColor : uint32_t {
   OPAQUE_WHITE = 3,
 };
 
+// Bias and anisotropy are cut to the device's limits. Without samplerMirrorClampToEdge, MIRROR_ONCE
+// becomes MIRROR, which is the same from -1 to 1.
 struct RenderSamplerDesc {
   RenderFilter minFilter = RenderFilter::LINEAR;
   RenderFilter magFilter = RenderFilter::LINEAR;

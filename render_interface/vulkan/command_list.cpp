@@ -134,14 +134,14 @@ void VulkanCommandList::dispatch(uint32_t x, uint32_t y, uint32_t z) {
 
 void VulkanCommandList::drawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount,
                                       uint32_t startVertex, uint32_t startInstance) {
-  if (!graphics_.ready() || !passes_.Open()) return;
+  if (!graphics_.ready() || !passes_.Open(graphics_.reads_inputs)) return;
   vkCmdDraw(vk_, vertexCountPerInstance, instanceCount, startVertex, startInstance);
 }
 
 void VulkanCommandList::drawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount,
                                              uint32_t startIndex, int32_t baseVertex,
                                              uint32_t startInstance) {
-  if (!graphics_.ready() || !has_indices_ || !passes_.Open()) return;
+  if (!graphics_.ready() || !has_indices_ || !passes_.Open(graphics_.reads_inputs)) return;
   vkCmdDrawIndexed(vk_, indexCountPerInstance, instanceCount, startIndex, baseVertex,
                    startInstance);
 }
@@ -152,7 +152,9 @@ void VulkanCommandList::setPipeline(const RenderPipeline* given) {
     return;
   }
   const auto& pipeline = *static_cast<const VulkanPipeline*>(given);
-  (pipeline.bind_point() == graphics_.vk ? graphics_ : compute_).has_pipeline = true;
+  BindPoint& point = pipeline.bind_point() == graphics_.vk ? graphics_ : compute_;
+  point.has_pipeline = true;
+  point.reads_inputs = pipeline.reads_inputs();
   vkCmdBindPipeline(vk_, pipeline.bind_point(), pipeline.vk());
 }
 
@@ -239,9 +241,13 @@ void VulkanCommandList::setVertexBuffers(uint32_t startSlot, const RenderVertexB
   vkCmdBindVertexBuffers(vk_, startSlot, viewCount, buffers, offsets);
 }
 
+uint32_t VulkanCommandList::ViewportCount(uint32_t wanted) const {
+  return std::clamp(wanted, 1u, std::min(context_.max_viewports, kMaxBindings));
+}
+
 void VulkanCommandList::setViewports(const RenderViewport* viewports, uint32_t count) {
   if (!vk_ || viewports == nullptr) return;
-  count = std::clamp(count, 1u, kMaxBindings);
+  count = ViewportCount(count);
   VkViewport converted[kMaxBindings];
   std::transform(viewports, viewports + count, converted, [](const RenderViewport& it) {
     return VkViewport{it.x, it.y, it.width, it.height, it.minDepth, it.maxDepth};
@@ -251,7 +257,7 @@ void VulkanCommandList::setViewports(const RenderViewport* viewports, uint32_t c
 
 void VulkanCommandList::setScissors(const RenderRect* rects, uint32_t count) {
   if (!vk_ || rects == nullptr) return;
-  count = std::clamp(count, 1u, kMaxBindings);
+  count = ViewportCount(count);
   VkRect2D converted[kMaxBindings];
   std::transform(rects, rects + count, converted, [](const RenderRect& it) { return toVk(it); });
   vkCmdSetScissor(vk_, 0, count, converted);
@@ -342,7 +348,7 @@ void VulkanCommandList::beginOcclusionQuery(const RenderQueryPool* given, uint32
   const VkQueryPool pool = PoolWith(given, queryIndex);
   if (!pool || !LeavePass()) return;
   vkCmdBeginQuery(vk_, pool, queryIndex,
-                  context_.occlusion_query_precise ? VK_QUERY_CONTROL_PRECISE_BIT : 0);
+                  context_.features.occlusionQueryPrecise ? VK_QUERY_CONTROL_PRECISE_BIT : 0);
 }
 
 void VulkanCommandList::endOcclusionQuery(const RenderQueryPool* given, uint32_t queryIndex) {

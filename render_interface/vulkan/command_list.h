@@ -90,6 +90,7 @@ class VulkanCommandList final : public RenderCommandList {
     VkShaderStageFlags stages;
     const VulkanPipelineLayout* layout = nullptr;
     bool has_pipeline = false;
+    bool reads_inputs = false;
     uint32_t invalid_sets = 0;  // A bit for each set number.
 
     bool ready() const { return has_pipeline && invalid_sets == 0; }
@@ -100,6 +101,7 @@ class VulkanCommandList final : public RenderCommandList {
   void Unbind();
   // Closes the pass. False when nothing is being recorded.
   bool LeavePass();
+  uint32_t ViewportCount(uint32_t wanted) const;
   void PushConstants(const BindPoint& point, uint32_t range_index, const void* data,
                      uint32_t offset, uint32_t size);
   void BindSet(BindPoint& point, RenderDescriptorSet* set, uint32_t index,

@@ -35,10 +35,13 @@ struct DeviceContext {
   // Bound to an empty vertex slot. Null on a device with null descriptors.
   VkBuffer empty_vertex_buffer = VK_NULL_HANDLE;
   VkPhysicalDeviceProperties properties = {};
+  VkPhysicalDeviceFeatures features = {};  // All that the adapter has are enabled.
   VkPhysicalDeviceSampleLocationsPropertiesEXT sample_locations = {};
   RenderDeviceCapabilities capabilities;
   uint64_t largest_heap = 0;
-  bool occlusion_query_precise = false;
+  uint32_t max_viewports = 1;
+  bool bindless_sampled_images = false;  // And samplers.
+  bool bindless_storage_images = false;
   bool load_store_op_none = false;
   bool fragment_shading_rate = false;
   bool null_descriptor = false;

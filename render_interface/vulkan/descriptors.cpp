@@ -15,6 +15,20 @@ bool IsBindless(const RenderDescriptorSetDesc& desc) {
   return desc.variableLastRange && desc.rangeCount > 0;
 }
 
+// Writing a table while it is bound is a feature of its own for each kind of descriptor.
+bool SupportsTable(const DeviceContext& context, RenderDescriptorRangeType type) {
+  if (!context.capabilities.descriptorIndexing) return false;
+  switch (type) {
+    case RenderDescriptorRangeType::TEXTURE:
+    case RenderDescriptorRangeType::SAMPLER:
+      return context.bindless_sampled_images;
+    case RenderDescriptorRangeType::STORAGE_TEXTURE:
+      return context.bindless_storage_images;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 VulkanDescriptorSetLayout::VulkanDescriptorSetLayout(const DeviceContext& context,
@@ -25,7 +39,7 @@ VulkanDescriptorSetLayout::VulkanDescriptorSetLayout(const DeviceContext& contex
 
 bool VulkanDescriptorSetLayout::Create(const DeviceContext& context,
                                        const RenderDescriptorSetDesc& desc) {
-  if (IsBindless(desc) && !context.capabilities.descriptorIndexing) {
+  if (IsBindless(desc) && !SupportsTable(context, desc.ranges[desc.rangeCount - 1].type)) {
     return Refuse("descriptor set", "the device has no descriptor indexing");
   }
   std::vector<std::vector<VkSampler>> immutable_samplers(desc.rangeCount);
@@ -175,6 +189,13 @@ void VulkanDescriptorSet::setAccelerationStructure(uint32_t, const RenderAcceler
 VulkanPipelineLayout::VulkanPipelineLayout(const DeviceContext& context,
                                            const RenderPipelineLayoutDesc& desc) {
   setValid(Create(context, desc));
+}
+
+bool VulkanPipelineLayout::HasInputAttachments() const {
+  return std::ranges::any_of(sets_, [](const VulkanDescriptorSetLayout& set) {
+    return std::ranges::count(set.bindings(), VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT,
+                              &VkDescriptorSetLayoutBinding::descriptorType) > 0;
+  });
 }
 
 bool VulkanPipelineLayout::Create(const DeviceContext& context,

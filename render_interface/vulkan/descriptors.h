@@ -56,6 +56,7 @@ class VulkanPipelineLayout final : public RenderPipelineLayout {
 
   VkPipelineLayout vk() const { return layout_.get(); }
   const std::vector<VkPushConstantRange>& push_constants() const { return push_constants_; }
+  bool HasInputAttachments() const;
 
  private:
   bool Create(const DeviceContext& context, const RenderPipelineLayoutDesc& desc);

@@ -71,7 +71,9 @@ void DeviceFeatures::Enable(DeviceContext& context) {
   can.storageImageWriteWithoutFormat = core_.features.shaderStorageImageWriteWithoutFormat;
   can.samplerMirrorClampToEdge = Has(VK_KHR_SAMPLER_MIRROR_CLAMP_TO_EDGE_EXTENSION_NAME);
   can.displayTiming = Has(VK_GOOGLE_DISPLAY_TIMING_EXTENSION_NAME);
-  context.occlusion_query_precise = core_.features.occlusionQueryPrecise;
+  context.features = core_.features;
+  context.bindless_sampled_images = indexing_.descriptorBindingSampledImageUpdateAfterBind;
+  context.bindless_storage_images = indexing_.descriptorBindingStorageImageUpdateAfterBind;
   context.load_store_op_none = Has(VK_EXT_LOAD_STORE_OP_NONE_EXTENSION_NAME);
 }
 
@@ -79,6 +81,7 @@ void DeviceFeatures::DescribeLimits(DeviceContext& context) const {
   context.capabilities.maxTextureSize = context.properties.limits.maxImageDimension2D;
   context.capabilities.maxGeometryInputComponents =
       context.properties.limits.maxGeometryInputComponents;
+  if (core_.features.multiViewport) context.max_viewports = context.properties.limits.maxViewports;
   if (!Has(VK_EXT_SAMPLE_LOCATIONS_EXTENSION_NAME)) return;
   context.sample_locations = {VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SAMPLE_LOCATIONS_PROPERTIES_EXT};
   VkPhysicalDeviceProperties2 properties = {VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2,

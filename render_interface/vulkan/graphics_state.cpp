@@ -7,7 +7,7 @@ namespace rhi {
 
 GraphicsState::GraphicsState(const DeviceContext& context, const RenderGraphicsPipelineDesc& desc) {
   SetVertexInput(desc);
-  SetRasterization(desc);
+  SetRasterization(context, desc);
   SetMultisampling(context, desc);
   SetDepthStencil(desc);
   SetBlending(desc);
@@ -47,13 +47,14 @@ void GraphicsState::SetVertexInput(const RenderGraphicsPipelineDesc& desc) {
                                 desc.primitiveTopology == RenderPrimitiveTopology::TRIANGLE_STRIP};
 }
 
-void GraphicsState::SetRasterization(const RenderGraphicsPipelineDesc& desc) {
-  const uint32_t viewports = std::max(desc.renderTargetCount, 1u);
+void GraphicsState::SetRasterization(const DeviceContext& context,
+                                     const RenderGraphicsPipelineDesc& desc) {
+  const uint32_t viewports = std::clamp(desc.renderTargetCount, 1u, context.max_viewports);
   viewport_ = {.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO,
                .viewportCount = viewports,
                .scissorCount = viewports};
   rasterization_ = {.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO,
-                    .depthClampEnable = !desc.depthClipEnabled,
+                    .depthClampEnable = !desc.depthClipEnabled && context.features.depthClamp,
                     .polygonMode = VK_POLYGON_MODE_FILL,
                     .cullMode = static_cast<VkCullModeFlags>(translate_(desc.cullMode)),
                     .frontFace = desc.frontFace == RenderFrontFace::COUNTER_CLOCKWISE

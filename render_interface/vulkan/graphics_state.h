@@ -19,7 +19,7 @@ class GraphicsState {
 
  private:
   void SetVertexInput(const RenderGraphicsPipelineDesc& desc);
-  void SetRasterization(const RenderGraphicsPipelineDesc& desc);
+  void SetRasterization(const DeviceContext& context, const RenderGraphicsPipelineDesc& desc);
   void SetMultisampling(const DeviceContext& context, const RenderGraphicsPipelineDesc& desc);
   void SetDepthStencil(const RenderGraphicsPipelineDesc& desc);
   void SetBlending(const RenderGraphicsPipelineDesc& desc);

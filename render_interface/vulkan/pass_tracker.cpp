@@ -61,9 +61,23 @@ bool PassTracker::Begin() {
   }
   vkCmdBeginRenderPass(commands_, &info, VK_SUBPASS_CONTENTS_INLINE);
   open_ = true;
+  inputs_read_ = false;
   g_statRenderPasses.fetch_add(1, std::memory_order_relaxed);
   if (clears != 0 && clear_pass == VK_NULL_HANDLE) RecordPendingClears(clears);
   return true;
+}
+
+// Only blending is ordered between the draws of a pass. A draw that reads its target needs a
+// barrier on both sides; one by region keeps a tiled GPU in its tile.
+void PassTracker::OrderInputReads(bool reads_inputs) {
+  if (!framebuffer_->shape().color_input_attachments) return;
+  inputs_read_ = reads_inputs;
+  constexpr VkMemoryBarrier kBarrier = {.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER,
+                                        .srcAccessMask = kFeedbackAccess,
+                                        .dstAccessMask = kFeedbackAccess};
+  vkCmdPipelineBarrier(commands_, kFeedbackStages, kFeedbackStages, VK_DEPENDENCY_BY_REGION_BIT, 1,
+                       &kBarrier, 0, nullptr, 0, nullptr);
+  g_statBarriers.fetch_add(1, std::memory_order_relaxed);
 }
 
 void PassTracker::Close() {

@@ -146,7 +146,7 @@ std::unique_ptr<VulkanPipeline> CreatePipeline(const DeviceContext& context,
       Compile(context, vkCreateGraphicsPipelines, info, "vkCreateGraphicsPipelines");
   if (!pipeline) return nullptr;
   return std::make_unique<VulkanPipeline>(VK_PIPELINE_BIND_POINT_GRAPHICS, std::move(pipeline),
-                                          std::move(pass));
+                                          std::move(pass), layout->HasInputAttachments());
 }
 
 }  // namespace rhi

@@ -1,5 +1,7 @@
 #include "render_interface/vulkan/render_pass.h"
 
+#include <span>
+
 namespace rhi {
 namespace {
 
@@ -34,6 +36,29 @@ VkAttachmentDescription DepthAttachment(const RenderPassShape& shape, uint32_t c
           .finalLayout = layout};
 }
 
+// Callers put no barrier between two passes on one target, and Vulkan by itself does not order
+// them. Compatible passes need equal dependencies, so these do not vary with what is cleared.
+std::span<const VkSubpassDependency> Dependencies(bool color_input_attachments) {
+  constexpr VkPipelineStageFlags kAttachmentStages = VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
+                                                     VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT |
+                                                     VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+  constexpr VkPipelineStageFlags kPixelStages = kAttachmentStages | kFeedbackStages;
+  constexpr VkAccessFlags kWrites =
+      VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+  constexpr VkAccessFlags kUses =
+      kWrites | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT;
+  static constexpr VkSubpassDependency kPlain[] = {
+      {VK_SUBPASS_EXTERNAL, 0, kAttachmentStages, kAttachmentStages, kWrites, kUses}};
+  // These passes also change the layout as they end, which the next barrier must wait for.
+  static constexpr VkSubpassDependency kWithInputs[] = {
+      {VK_SUBPASS_EXTERNAL, 0, kPixelStages, kPixelStages, kWrites, kUses | kFeedbackAccess},
+      {0, 0, kFeedbackStages, kFeedbackStages, kFeedbackAccess, kFeedbackAccess,
+       VK_DEPENDENCY_BY_REGION_BIT},
+      {0, VK_SUBPASS_EXTERNAL, kPixelStages, kPixelStages, kWrites, kUses}};
+  if (color_input_attachments) return kWithInputs;
+  return kPlain;
+}
+
 }  // namespace
 
 OwnedRenderPass CreateRenderPass(const DeviceContext& context, const RenderPassShape& shape,
@@ -59,11 +84,14 @@ OwnedRenderPass CreateRenderPass(const DeviceContext& context, const RenderPassS
     references[count] = {count, attachments[count].initialLayout};
     subpass.pDepthStencilAttachment = &references[count++];
   }
+  const std::span dependencies = Dependencies(shape.color_input_attachments);
   const VkRenderPassCreateInfo info = {.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO,
                                        .attachmentCount = count,
                                        .pAttachments = attachments.data(),
                                        .subpassCount = 1,
-                                       .pSubpasses = &subpass};
+                                       .pSubpasses = &subpass,
+                                       .dependencyCount = CountOf(dependencies),
+                                       .pDependencies = dependencies.data()};
   return OwnedRenderPass::Create(context.vk, vkCreateRenderPass, info, "vkCreateRenderPass");
 }
 

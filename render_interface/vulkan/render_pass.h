@@ -12,6 +12,12 @@ using OwnedRenderPass = Owned<VkRenderPass, vkDestroyRenderPass>;
 inline constexpr uint32_t kClearDepth = 1u << kMaxRenderTargets;
 inline constexpr uint32_t kClearStencil = kClearDepth << 1;
 
+// Both sides of the one barrier that a pass with colour input attachments allows inside itself.
+inline constexpr VkPipelineStageFlags kFeedbackStages =
+    VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+inline constexpr VkAccessFlags kFeedbackAccess =
+    VK_ACCESS_INPUT_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+
 // Describes a pass of one subpass. Pipelines and framebuffers both make theirs from this, so equal
 // formats and sample counts are enough for them to be compatible.
 struct RenderPassShape {

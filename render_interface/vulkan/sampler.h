@@ -6,7 +6,7 @@ namespace rhi {
 
 class VulkanSampler final : public RenderSampler {
  public:
-  VulkanSampler(const DeviceContext& context, const RenderSamplerDesc& desc);
+  VulkanSampler(const DeviceContext& context, const RenderSamplerDesc& wanted);
 
   VkSampler vk() const { return sampler_.get(); }
 

@@ -237,22 +237,44 @@ TEST_F(RhiDrawing, DrawsIndexedStripsAndResolvesFourSamples) {
 
 TEST_F(RhiDrawing, ReadsItsOwnTargetAsAnInputAttachment) {
   const Swapped inputs(g_colorInputAttachments, true);
+  const auto plain = device_.createGraphicsPipeline(FlatDesc());
   const RenderDescriptorRange range = {Type::INPUT_ATTACHMENT};
-  layout_ = Layout({{&range, 1}});
+  const auto plain_layout = std::exchange(layout_, Layout({{&range, 1}}));
   flat_ = Shader(kInvertFrag);
-  const auto pipeline = device_.createGraphicsPipeline(FlatDesc());
-  const Target target = MakeTarget(1, 1);
-  const uint32_t before = 0x00112233;
-  gpu_.WriteTexture(*target.color, std::as_bytes(std::span(&before, 1)));
+  const auto inverting = device_.createGraphicsPipeline(FlatDesc());
+  const Target target = MakeTarget(3, 1);
+  const uint32_t before[] = {0x00112233, 0, 0};
+  gpu_.WriteTexture(*target.color, std::as_bytes(std::span(before)));
   const auto set = device_.createDescriptorSet({&range, 1});
   set->setTexture(0, target.color.get(), RenderTextureLayout::GENERAL);
   gpu_.Run([&](RenderCommandList& list) {
     target.Bind(list);
-    list.setGraphicsPipelineLayout(layout_.get());
+    TakeCounters();
+    Fill(list, plain.get(), kRed, {1, 0, 3, 1});
     list.setGraphicsDescriptorSet(set.get(), 0);
-    Fill(list, pipeline.get(), 0);
+    Fill(list, inverting.get(), 0);
+    Fill(list, plain.get(), kBlue, {2, 0, 3, 1});
+    Fill(list, plain.get(), kGreen, {2, 0, 3, 1});
   });
-  EXPECT_THAT(gpu_.ReadPixels(*target.color), ElementsAre(~before));
+  EXPECT_THAT(TakeCounters(), ElementsAre(1, 2, 0, 0, 0)) << "a barrier on each side of the read";
+  EXPECT_THAT(gpu_.ReadPixels(*target.color), ElementsAre(~before[0], ~kRed, kGreen));
+}
+
+// The software driver gets these right by itself: it is validation that would object.
+TEST_F(RhiDrawing, OrdersPassesOnOneTargetWithoutABarrier) {
+  for (const bool with_inputs : {false, true}) {
+    const Swapped inputs(g_colorInputAttachments, with_inputs);
+    const auto pipeline = device_.createGraphicsPipeline(FlatDesc(kDepthStencil));
+    const Target target = MakeTarget(2, 1, kDepthStencil);
+    gpu_.Run([&](RenderCommandList& list) {
+      target.Bind(list);
+      Fill(list, pipeline.get(), kRed);
+      list.setFramebuffer(target.framebuffer.get());
+      Fill(list, pipeline.get(), kGreen, {1, 0, 2, 1});
+      list.barrier(Stages::COPY, target.color.get(), RenderTextureLayout::COPY_SOURCE);
+    });
+    EXPECT_THAT(gpu_.ReadPixels(*target.color), ElementsAre(kRed, kGreen));
+  }
 }
 
 TEST_F(RhiDrawing, DrawsIntoOneLevelOfATexture) {

@@ -197,6 +197,50 @@ TEST(RhiDevice, IsStillMadeWithoutOptionalFeaturesOrWithADamagedCache) {
   EXPECT_EQ(buffer->getDeviceAddress(), 0);
 }
 
+// As phones are. Validation objects to any use of what is missing.
+TEST(RhiDevice, KeepsWithinTheFeaturesAndLimitsOfASmallAdapter) {
+  sarn::test::ValidateVulkan();
+  const auto vulkan = CreateVulkanInterface();
+  ASSERT_NE(vulkan, nullptr);
+  static PFN_vkGetPhysicalDeviceFeatures2 query;
+  query = vkGetPhysicalDeviceFeatures2;
+  const Swapped fewer(vkGetPhysicalDeviceFeatures2, [](VkPhysicalDevice adapter, auto* all) {
+    query(adapter, all);
+    all->features.multiViewport = all->features.depthClamp = VK_FALSE;
+    all->features.samplerAnisotropy = VK_FALSE;
+    for (auto* it = static_cast<VkBaseOutStructure*>(all->pNext); it; it = it->pNext) {
+      if (it->sType != VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES) continue;
+      reinterpret_cast<VkPhysicalDeviceDescriptorIndexingFeatures*>(it)
+          ->descriptorBindingStorageImageUpdateAfterBind = VK_FALSE;
+    }
+  });
+  const auto device = vulkan->createDevice();
+  ASSERT_NE(device, nullptr);
+
+  EXPECT_TRUE(device->createSampler({.mipLODBias = -99, .anisotropyEnabled = true})->isValid());
+  const RenderDescriptorRange storage = {RenderDescriptorRangeType::STORAGE_TEXTURE, 8};
+  EXPECT_FALSE(device->createDescriptorSet({&storage, 1, true, 8})->isValid());
+
+  const RenderPushConstantRange push = {.size = 32};
+  const auto layout = device->createPipelineLayout({&push, 1});
+  const auto shader = device->createShader(kCoverVert, sizeof kCoverVert);
+  const RenderGraphicsPipelineDesc two_targets = {
+      .pipelineLayout = layout.get(),
+      .vertexShader = shader.get(),
+      .depthClipEnabled = false,
+      .renderTargetFormat = {RenderFormat::R8_UNORM, RenderFormat::R8_UNORM},
+      .renderTargetCount = 2};
+  EXPECT_NE(device->createGraphicsPipeline(two_targets), nullptr);
+  const auto queue = device->createCommandQueue(RenderCommandListType::DIRECT);
+  const auto list = queue->createCommandList();
+  const RenderViewport viewports[] = {{.width = 1, .height = 1}, {.width = 1, .height = 1}};
+  const RenderRect scissors[2] = {};
+  list->begin();
+  list->setViewports(viewports, 2);
+  list->setScissors(scissors, 2);
+  list->end();
+}
+
 TEST(RhiDevice, IsNullWhenTheDriverRefuses) {
   sarn::test::ValidateVulkan();
   const auto vulkan = CreateVulkanInterface();
