@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <thread>
 
@@ -260,8 +261,20 @@ TEST_F(RhiDrawing, ReadsItsOwnTargetAsAnInputAttachment) {
   EXPECT_THAT(gpu_.ReadPixels(*target.color), ElementsAre(~before[0], ~kRed, kGreen));
 }
 
-// The software driver gets these right by itself: it is validation that would object.
+// Neither the software driver nor validation notices a missing dependency, so it is looked for.
 TEST_F(RhiDrawing, OrdersPassesOnOneTargetWithoutABarrier) {
+  static PFN_vkCreateRenderPass create;
+  create = vkCreateRenderPass;
+  const Swapped check(vkCreateRenderPass, [](VkDevice device, const auto* info, auto... rest) {
+    const auto follows_earlier_passes = [](const VkSubpassDependency& it) {
+      return it.srcSubpass == VK_SUBPASS_EXTERNAL &&
+             (it.srcAccessMask & VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT) &&
+             (it.dstAccessMask & VK_ACCESS_COLOR_ATTACHMENT_READ_BIT);
+    };
+    EXPECT_TRUE(std::any_of(info->pDependencies, info->pDependencies + info->dependencyCount,
+                            follows_earlier_passes));
+    return create(device, info, rest...);
+  });
   for (const bool with_inputs : {false, true}) {
     const Swapped inputs(g_colorInputAttachments, with_inputs);
     const auto pipeline = device_.createGraphicsPipeline(FlatDesc(kDepthStencil));
