@@ -1,6 +1,9 @@
 // Fixed-function state, constants and textures as they show in the picture.
+#include "launcher/shaders/constant_loads.h"
 #include "render_interface/switches.h"
+#include "support/files.h"
 #include "tests/native/backend/draw/scene.h"
+#include "tests/standin/tools/guest_shaders.h"
 #include "tests/support/log_lines.h"
 
 namespace sarn::test {
@@ -162,6 +165,33 @@ TEST_P(State, ShadersThatShareAConstantBlockEachGetTheirOwnRegisters) {
   const Picture picture = Show();
   EXPECT_EQ(picture.RectOf(kRed), (Rect{0, 0, 16, 8}));
   EXPECT_EQ(picture.RectOf(kBlue), kSquare);
+}
+
+TEST_P(State, ShadersRewrittenForPhonesFindTheirConstantsInAnyUploadChunk) {
+  const auto install = [&](Stage stage, const char* source, const char* file) {
+    std::string hlsl = loader::SplitTwoFloatLoads(TranslateShader({stage, source}));
+    ASSERT_TRUE(loader::RewriteConstantLoads(hlsl, nullptr));
+    ASSERT_TRUE(WriteFileBytes(harness_.folder() / "spirv" / file, CompileHlsl(stage, hlsl)));
+  };
+  install(Stage::kVertex, "oPos = iPosition0 * c2;", "vs_0000000000000001.spv");
+  install(Stage::kPixel, "oC0 = c0;", "ps_0000000000000001.spv");
+  const native::ConstantUse vertex_use = {3, {{2, 1}}}, pixel_use = {1, {{0, 1}}};
+  frame_.SetShaders({1, 1});
+  frame_.SetVertexConstant(2, {-1, 1, 1, 1});
+
+  // The second draw's vertices fill the first chunk, where the vertex constants stay.
+  constexpr uint32_t kPadding = 40 << 20;
+  const uint32_t colors[] = {kRed, kGreen, kBlue};
+  for (int32_t i = 0; i < 3; ++i) {
+    native::DrawCommand& draw = frame_.FillRect({1272 - 8 * i, 0, 1280 - 8 * i, 8}, colors[i]);
+    draw.vs_constants = &vertex_use;
+    draw.ps_constants = &pixel_use;
+    if (i < 2) draw.inline_vertex_bytes = kPadding;
+  }
+  frame_.Append(std::vector<uint8_t>(kPadding));
+  const Picture picture = Show();
+  for (int32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(picture.RectOf(colors[i]), (Rect{8 * i, 0, 8 * i + 8, 8}));
 }
 
 TEST_P(State, FetchSlotsHaveTheirTextureScaleOrABlankOne) {
