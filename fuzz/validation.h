@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <quor/cvar.h>
 #include <quor/logging.h>
@@ -17,6 +18,8 @@ inline void MakeValidationErrorsFindings() {
     }
   };
   testing::UnitTest::GetInstance()->listeners().Append(new Listener);
+  // Its synchronisation checks leak, and leaks.supp can only name a library that is still loaded.
+  SARN_REQUIRE(dlopen("libVkLayer_khronos_validation.so", RTLD_NOW));
   quor::cvar::SetFlagByName("log_level", "off");
   quor::InitLoggingEarly();
 }

@@ -2,11 +2,14 @@
 #include "native/backend/pipelines/warmup_file.h"
 
 #include <algorithm>
+#include <random>
 
 #include "fuzz/validation.h"
 #include "native/backend/frame/device_objects.h"
 #include "tests/standin/tools/guest_shaders.h"
 #include "tests/support/gpu.h"
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
 namespace sarn::fuzz {
 namespace {
@@ -59,4 +62,15 @@ void Fuzz(Bytes input) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sarn::fuzz::MakeValidationErrorsFindings();
   return 0;
+}
+
+// Nearly every field is a small number at a fixed place, which the usual mutations move or
+// overflow.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned seed) {
+  std::minstd_rand random(seed);
+  if (size == 0 || random() % 4 == 0) return LLVMFuzzerMutate(data, size, max_size);
+  const size_t place = random() % size;
+  data[place] = random() % (random() % 2 ? 8 : 64);
+  return size;
 }

@@ -59,6 +59,7 @@ class Rig {
       const bool is_on = quor::cvar::GetFlagByName(cvar) == "true";
       if (choices.OneIn(8)) settings.emplace_back(cvar, is_on ? "false" : "true");
     }
+    if (choices.OneIn(8)) settings.emplace_back("sarn_native_convert_threads", "2");
     FrameWriter writer(choices, harness_.guest(), pool_, shaders_);
     for (uint32_t frame = 0; frame < kMostFrames && choices.AreLeft(); ++frame) {
       harness_.Submit(writer.NextFrame());
@@ -67,8 +68,9 @@ class Rig {
   }
 
  private:
-  test::BackendHarness harness_{
-      {.host = kHost, .color_input_attachments = kHost == platform::Host::kAndroid}};
+  test::BackendHarness harness_{{.host = kHost,
+                                 .color_input_attachments = kHost == platform::Host::kAndroid,
+                                 .check_synchronization = true}};
   uint32_t pool_ = harness_.guest().Allocate(FrameWriter::kPoolBytes);
   std::vector<test::Shaders> shaders_;
 };

@@ -18,7 +18,6 @@ bool PassesThrough(std::string_view opcode) {
                                            "OpCompositeConstruct",
                                            "OpCompositeExtract",
                                            "OpCompositeInsert",
-                                           "OpAccessChain",
                                            "OpVariable",
                                            "OpFunctionParameter",
                                            "OpFunctionCall",
@@ -30,16 +29,23 @@ bool PassesThrough(std::string_view opcode) {
   return std::ranges::count(kOpcodes, opcode) != 0;
 }
 
+// These take integers as indices, lengths or selectors, for which a pair will not do.
+bool NeedsScalars(std::string_view opcode) {
+  return opcode == "OpAccessChain" || opcode == "OpTypeArray" || opcode == "OpSwitch";
+}
+
 }  // namespace
 
 Int64Rules::Int64Rules(SpirvModule& module, Id pair_type)
     : module_(module), pair_type_(std::move(pair_type)), uint_type_(module.UintType()) {}
 
 bool Int64Rules::LowerInstruction(const Instruction& instruction, bool result_is_int64) {
-  Remember(instruction, result_is_int64);
   const auto is_int64 = [this](const Id& operand) { return IsInt64(operand); };
-  if (instruction.IsType()) return false;
-  if (!result_is_int64 && std::ranges::none_of(instruction.operands, is_int64)) return false;
+  const bool takes_int64 = std::ranges::any_of(instruction.operands, is_int64);
+  if (takes_int64 && NeedsScalars(instruction.opcode)) throw Unhandled::Operation(instruction);
+  if (instruction.result.empty()) return false;
+  Remember(instruction, result_is_int64);
+  if (instruction.IsType() || !(result_is_int64 || takes_int64)) return false;
 
   const std::string replacement = Replacement(instruction, result_is_int64);
   if (!replacement.empty()) {

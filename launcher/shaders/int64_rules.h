@@ -24,7 +24,7 @@ class Int64Rules {
  public:
   Int64Rules(SpirvModule& module, Id pair_type);
 
-  // Takes every instruction with a result, in order, its types already renamed to the pair type.
+  // Takes every instruction, in order, its types already renamed to the pair type.
   // True when it has written a replacement, false when the instruction is to stay.
   bool LowerInstruction(const Instruction& instruction, bool result_is_int64);
 

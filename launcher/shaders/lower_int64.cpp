@@ -92,7 +92,7 @@ std::optional<std::string> Lower(SpirvModule& module) {
 
     const bool result_is_int64 = std::ranges::count(int64_types, instruction.Operand(0)) != 0;
     for (std::string& operand : instruction.operands) operand = pair.Rename(operand);
-    if (instruction.result.empty() || !rules.LowerInstruction(instruction, result_is_int64)) {
+    if (!rules.LowerInstruction(instruction, result_is_int64)) {
       module.Write(pair.Rename(Trim(line)));
     }
   }

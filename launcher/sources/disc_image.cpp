@@ -17,6 +17,9 @@ constexpr std::string_view kMagic = "MICROSOFT*XBOX*MEDIA";
 constexpr std::array<uint64_t, 4> kVolumeBases = {0, 0x2080000, 0xFD90000, 0x18300000};
 constexpr int kMaxDepth = 32;
 constexpr uint32_t kMaxTableBytes = 64 << 20;
+// Room for several hundred thousand names. A few tables that name each other many times over list
+// more files than fit into memory.
+constexpr uint64_t kMaxListingBytes = 64 << 20;
 
 // Where a file or a directory table lies in the volume.
 struct Extent {
@@ -102,6 +105,8 @@ class DirectoryWalk {
   }
 
   bool Visit(const TreeNode& node, std::string path, int depth) {
+    listing_bytes_ += sizeof(Entry) + path.size();
+    if (listing_bytes_ > kMaxListingBytes) return false;
     const Extent content = node.Content();
     if (node.IsDirectory()) return ReadXdvdfsDirectory(content, path + "/", depth + 1);
     if (OffsetOf(content) + content.size > image_.Size()) return false;
@@ -113,6 +118,7 @@ class DirectoryWalk {
   Blob& image_;
   uint64_t volume_base_;
   uint64_t table_budget_;
+  uint64_t listing_bytes_ = 0;
   std::vector<Entry> entries_;
 };
 

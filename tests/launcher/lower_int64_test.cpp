@@ -178,6 +178,12 @@ TEST(LowerInt64, LeavesTheWordsAloneUnlessItSucceeds) {
        "unhandled 64-bit op: OpShiftLeftLogical %1 %2 %2"},
       {"%1 = OpTypeInt 64 0 %2 = OpTypeBool %3 = OpUndef %1 %4 = OpULessThan %2 %3 %3",
        "unhandled 64-bit op: OpULessThan %2 %3 %3"},
+      {"%1 = OpTypeInt 64 0 %2 = OpConstant %1 1 %3 = OpTypeArray %1 %2",
+       "unhandled 64-bit op: OpTypeArray %1 %2"},
+      {"%1 = OpTypeInt 64 0 %2 = OpConstant %1 1 %4 = OpAccessChain %3 %5 %2",
+       "unhandled 64-bit op: OpAccessChain %3 %5 %2"},
+      {"%1 = OpTypeInt 64 0 %2 = OpConstant %1 1 OpSwitch %2 %3",
+       "unhandled 64-bit op: OpSwitch %2 %3"},
   };
   for (const auto& [text, message] : kCases) {
     Words words = Assemble(text);

@@ -18,10 +18,10 @@ TREE = {
 }
 
 
-def write_raw_image(path, lay_out):
+def write_raw_image(path, lay_out, base=xdvdfs.BARE):
     """lay_out(volume) stores whatever it likes and returns the root table's extent."""
     with path.open("wb") as stream:
-        volume = xdvdfs.Volume(stream)
+        volume = xdvdfs.Volume(stream, base)
         volume.describe(*lay_out(volume))
 
 
@@ -30,6 +30,14 @@ def tables_that_refer_twice(volume):
     for _ in range(32):
         twins = [Node(name, *extent, DIRECTORY) for name in "ab"]
         extent = volume.store(xdvdfs.directory_table(twins))
+    return extent
+
+
+def tables_that_list_400_000_long_paths(volume):
+    extent = volume.store(xdvdfs.directory_table([Node(f"file {n}", 0, 0) for n in range(50)]))
+    for _ in range(3):
+        folders = [Node("d" * 80 + str(n), *extent, DIRECTORY) for n in range(20)]
+        extent = volume.store(xdvdfs.directory_table(folders))
     return extent
 
 
@@ -62,6 +70,7 @@ def write_images(out):
     for depth in 32, 33:
         xdvdfs.write_image(out / f"depth_{depth}.iso", {"d/" * depth + "f": b"deep"})
     write_raw_image(out / "refer_twice.iso", tables_that_refer_twice)
+    write_raw_image(out / "vast.iso", tables_that_list_400_000_long_paths, xdvdfs.XGD2)
     write_raw_image(out / "stray_links.iso", table_with_stray_links)
     write_raw_image(out / "filler.iso", lambda volume: volume.store(b"\xff" * xdvdfs.SECTOR))
     for extra in 0, 1:

@@ -86,7 +86,8 @@ TEST(Sources, WhatIsNoSoundDiscIsRefused) {
     EXPECT_FALSE(OpenSource(Fixture(name), error));
     return error;
   };
-  for (const char* name : {"name_end_1.iso", "file_end_1.iso", "depth_33.iso", "refer_twice.iso"}) {
+  for (const char* name :
+       {"name_end_1.iso", "file_end_1.iso", "depth_33.iso", "refer_twice.iso", "vast.iso"}) {
     EXPECT_EQ(error_of(name),
               Fixture(name).string() + ": the disc's directory tables are damaged.");
   }

@@ -123,8 +123,14 @@ bool Known(Enum value, Enum last) {
   return value != Enum::UNKNOWN && value <= last;
 }
 
+// Guest shaders read and write floats only, which an integer format would not match.
 bool IsColorFormat(rhi::RenderFormat format) {
-  return Known(format, rhi::RenderFormat::R8_SINT) && !rhi::RenderFormatIsDepth(format);
+  using enum rhi::RenderFormat;
+  constexpr rhi::RenderFormat kFormats[] = {
+      R32G32B32A32_FLOAT, R32G32B32_FLOAT,    R32G32_FLOAT,       R32_FLOAT,
+      R16G16B16A16_FLOAT, R16G16B16A16_UNORM, R16G16B16A16_SNORM, R16G16_FLOAT,
+      R16G16_UNORM,       R16G16_SNORM,       R8G8B8A8_UNORM,     B8G8R8A8_UNORM};
+  return std::ranges::count(kFormats, format) != 0;
 }
 
 bool IsSane(const rhi::RenderStencilFace& face) {
