@@ -32,7 +32,11 @@ Renderer::Renderer(CaptureFeedback& capture, std::unique_ptr<platform::Window> w
 
 bool Renderer::Submit(FramePacket&& packet) {
   StartOnce();
-  return packets_.Push(std::move(packet));
+  if (packets_.Push(std::move(packet))) return true;
+  // A refusal lets the game reuse the memory of earlier frames too, so wait out a Stop() that is
+  // still letting one of them finish.
+  const std::lock_guard lock(thread_mutex_);
+  return false;
 }
 
 void Renderer::OnShaderCreated(std::span<const uint8_t> container, uint64_t hash,
@@ -53,14 +57,12 @@ void Renderer::StartOnce() {
 }
 
 void Renderer::Stop() {
+  const std::lock_guard lock(thread_mutex_);
+  may_start_ = false;
   const std::optional<uint64_t> dropped = packets_.Close();
   pacer_.Stop();
-  {
-    const std::lock_guard lock(thread_mutex_);
-    may_start_ = false;
-    thread_.Stop();
-    window_.reset();
-  }
+  thread_.Stop();
+  window_.reset();
   // Only now: this also releases the earlier frame that the render thread was still reading.
   if (dropped) capture_.FenceCopiesRecorded(*dropped);
 }
@@ -104,8 +106,9 @@ void Renderer::RunFrames(rhi::RenderDevice& device) {
     pacer_.Recorded();
 
     packets_.Recycle(std::move(*packet));
-    if (count % kStatisticsPeriod == 0)
+    if (count % kStatisticsPeriod == 0) {
       presenter.ReportStatistics(count, frame, packets_.dropped());
+    }
   }
 }
 

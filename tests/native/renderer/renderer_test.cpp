@@ -4,8 +4,14 @@
 #include <gmock/gmock.h>
 
 #include <unistd.h>
+#include <volk.h>
+
+#include <functional>
+#include <future>
 
 #include "base/paths.h"
+#include "native/renderer/backend_link.h"
+#include "native/renderer/presenter.h"
 #include "support/files.h"
 #include "tests/native/backend/support/guest_heap.h"
 #include "tests/native/backend/support/packet_builder.h"
@@ -13,6 +19,7 @@
 #include "tests/support/gpu.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_cvar.h"
+#include "tests/support/swapped.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_window.h"
 #include "tests/support/wait_until.h"
@@ -21,13 +28,14 @@ namespace sarn::native {
 namespace {
 
 struct FakeCapture final : CaptureFeedback {
-  void ApplyFenceCopies(FramePacket&) override {}
+  void ApplyFenceCopies(FramePacket&) override { on_frame(); }
   void DrawsRecorded(uint32_t) override {}
   void FenceCopiesRecorded(uint64_t frame) override { released_through = frame + 1; }
   void PublishQueryResult(uint32_t, uint32_t serial, uint64_t) override {
     serials.push_back(serial);
   }
 
+  std::function<void()> on_frame = [] {};
   std::atomic<uint64_t> released_through = 0;
   std::vector<uint32_t> serials;
 };
@@ -70,6 +78,59 @@ TEST_F(RendererTest, StopsWhileItWaitsForTheMainThread) {
   EXPECT_FALSE(renderer.Submit({.frame = 2}));
   SDL_PumpEvents();  // The abandoned call must do nothing.
   EXPECT_THAT(log_.Containing("[native]"), testing::IsEmpty());
+}
+
+TEST_F(RendererTest, RefusesAPacketOnlyAfterTheFrameUnderWay) {
+  test::GuestHeap guest;
+  test::ValidateVulkan();
+  const test::TestWindow real_window(64, 64);
+  auto window = std::make_unique<test::FakeWindow>();
+  window->surface = real_window.Surface();
+  std::promise<void> may_finish;
+  capture_.on_frame = [go = may_finish.get_future().share()] { go.wait(); };
+  Renderer renderer(capture_, std::move(window), Clock::Steady());
+  for (uint64_t frame = 0; frame < 3; ++frame) EXPECT_TRUE(renderer.Submit({.frame = frame}));
+
+  const auto game = std::async(std::launch::async, [&] {
+    uint64_t accepted = 3;
+    while (renderer.Submit({.frame = accepted})) ++accepted;
+    EXPECT_EQ(capture_.released_through, accepted);
+  });
+  // These waits only give a fault the chance to show; the test passes however they end.
+  game.wait_for(std::chrono::milliseconds(50));
+  const auto stopped = std::async(std::launch::async, [&] { renderer.Stop(); });
+  game.wait_for(std::chrono::milliseconds(50));
+  may_finish.set_value();
+}
+
+TEST_F(RendererTest, GoesOnPresentingWhenTheBackendFailsToStart) {
+  test::Gpu gpu;
+  const test::TestWindow real_window(64, 64);
+  test::FakeWindow window;
+  window.surface = real_window.Surface();
+  const test::Swapped no_layout(vkCreatePipelineLayout,
+                                [](auto...) { return VK_ERROR_OUT_OF_HOST_MEMORY; });
+  const test::ScopedCvar counter("sarn_native_fps", "true");
+  BackendLink link(capture_);
+  Requests requests;
+  FrameStatistics statistics;
+  static std::atomic<uint32_t> presents;
+  static PFN_vkQueuePresentKHR present;
+  presents = 0;
+  present = vkQueuePresentKHR;
+  const test::Swapped counted(vkQueuePresentKHR, [](auto... arguments) {
+    ++presents;
+    return present(arguments...);
+  });
+  {
+    Presenter presenter(gpu.device(), window, link, requests, statistics, Clock::Steady());
+    requests.dump.Raise();
+    requests.screenshot.Raise();
+    for (uint64_t frame = 0; frame < 3; ++frame) presenter.Present({.frame = frame});
+  }
+  EXPECT_EQ(presents, 3);
+  EXPECT_THAT(log_.Containing("backend init failed; showing clear color only"), testing::SizeIs(1));
+  EXPECT_THAT(log_.Containing("guest frame"), testing::IsEmpty());
 }
 
 // Query results show the order in which the backend completes frames, as write-backs would.
