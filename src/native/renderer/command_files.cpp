@@ -20,15 +20,10 @@ constexpr const char* kDiagMode = "diag_mode";
 constexpr uint64_t kFramesBetweenLooks = 64;
 constexpr std::chrono::milliseconds kWatchInterval(500);
 
-bool Exists(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
-}
-
 // Deletes the file and gives its text, which is empty when it cannot be read.
 std::optional<std::string> Consume(const char* name) {
   const std::filesystem::path path = LogPath(name);
-  if (!Exists(path)) return std::nullopt;
+  if (!FileExists(path)) return std::nullopt;
   std::string text = ReadFileText(path).value_or("");
   RemoveFile(path);
   return text;
@@ -44,7 +39,7 @@ void CommandFiles::Watch(std::stop_token stop) {
   const std::array paths = {LogPath(kDumpRequest), LogPath(kMenuToggle), LogPath(kMenuSet),
                             LogPath(kDiagMode)};
   do {
-    if (std::ranges::any_of(paths, Exists)) seen_.Raise();
+    if (std::ranges::any_of(paths, FileExists)) seen_.Raise();
   } while (SleepFor(stop, kWatchInterval));
 }
 

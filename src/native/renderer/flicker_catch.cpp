@@ -5,8 +5,8 @@
 
 #include "base/log.h"
 #include "base/paths.h"
+#include "native/backend/dump/dump_file.h"
 #include "native/renderer/cvars.h"
-#include "support/files.h"
 
 namespace sarn::native {
 namespace {
@@ -99,7 +99,7 @@ void FlickerCatch::Save() const {
     for (size_t draw = 0; draw < entry.notes.size(); ++draw) {
       draws += DescribeDraw(draw, entry.notes[draw]);
     }
-    WriteFileText(folder / (stem + ".txt"), draws);
+    WriteDumpText(folder / (stem + ".txt"), draws);
   }
 }
 

@@ -107,8 +107,9 @@ std::optional<uint32_t> Presenter::Record(const FramePacket& packet, rhi::Render
   const Clock::TimePoint start = clock_.Now();
   const bool deferring = SARN_GET(sarn_native_record_thread);
   if (deferring) {
-    if (!deferred_)
+    if (!deferred_) {
       deferred_ = std::make_unique<DeferredCommandList>(platform::PinToUpperProcessors);
+    }
     deferred_->Begin(&list);
   }
   uint32_t descriptor = 0;

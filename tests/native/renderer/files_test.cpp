@@ -83,6 +83,19 @@ TEST_F(RendererFiles, FlickerIsAFrameUnlikeTwoNeighboursThatAgree) {
                           "00000000 00000000 00000000 SKIPPED UPLOADS 2\n     vsc 0.5 0 0 "));
 }
 
+TEST_F(RendererFiles, FlickerIsOnlyLoggedAfterFortySaves) {
+  // A file in the folder's place spares this test 330 MB.
+  ASSERT_TRUE(WriteFileText(LogPath("flicker"), ""));
+  const Picture grey = Grey(0);
+  const Picture white = Grey(0, 255);
+  FlickerCatch flicker;
+  for (uint64_t frame = 0; frame < 43; ++frame) {
+    flicker.Add({frame, (frame % 2 == 0 ? grey : white).rgba}, {}, true);
+  }
+  EXPECT_THAT(log_.Containing("frames saved"), testing::SizeIs(40));
+  EXPECT_THAT(log_.Containing("flicker #41: "), ElementsAre(EndsWith("of 160x90)")));
+}
+
 TEST_F(RendererFiles, ScreenshotSeriesFollowsTheEnvironment) {
   const struct {
     std::optional<std::string> folder, seconds;
