@@ -5,29 +5,10 @@ import shutil
 import subprocess
 
 import scene_pictures
-from harness import WINDOWS, Host, game_image
+from harness import game_image
+from playing import PlainHost, close, show
 
 PENUMBRA = "ps_D258EBE32001470C"
-
-
-class PlainHost(Host):
-    """Shows the game's pixels as they are, on the phone's host too."""
-
-    def launcher_flags(self):
-        return super().launcher_flags() | dict(sarn_touch_controls=False, sarn_native_render_scale=1)
-
-
-def show(host, expected):
-    """Waits until the running host's window shows the picture."""
-    window = host.desktop.find_window("^Sarn$" if WINDOWS else "^sarn ")
-    host.wait_for(lambda: scene_pictures.matches(host.desktop.screenshot(window), expected),
-                  "the predicted picture")
-    return window
-
-
-def close(host, window):
-    host.desktop.xdotool("windowactivate", "--sync", window, "key", "alt+F4")
-    assert host.wait() == 0
 
 
 def wrap_glslang(folder, commands):

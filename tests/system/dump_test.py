@@ -7,14 +7,7 @@ from PIL import Image
 
 import scene_pictures
 from harness import Host
-
-
-def command(host, name, text=""):
-    """Leaves a command file, which appears whole, and waits until the host has taken it."""
-    draft = host.logs / f"{name}.new"
-    draft.write_text(text)
-    draft.rename(host.logs / name)
-    host.wait_for(lambda: not (host.logs / name).exists(), f"{name} to be taken")
+from playing import command
 
 
 def dump(host):

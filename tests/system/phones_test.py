@@ -7,6 +7,7 @@ import zipfile
 
 import scene_pictures
 from harness import ROOT, Host
+from playing import PlainHost, close, show
 from release_folder import IMAGES, Release
 
 PICTURES = {"still": scene_pictures.still(), "vertex_fetch": scene_pictures.vertex_fetch(),
@@ -55,13 +56,9 @@ def expect_modules(folder, release):
 
 def expect_pictures(desktop, folder, spirv):
     for scene, picture in PICTURES.items():
-        host = Host(folder / scene, desktop, scene, preset="linux")
-        host.start(sarn_native_spirv_dir=spirv, sarn_native_compile=False, sarn_fps_limit=10,
-                   sarn_touch_controls=False, sarn_native_render_scale=1)
-        window = desktop.find_window("^sarn ")
-        host.wait_for(lambda: scene_pictures.matches(desktop.screenshot(window), picture), scene)
-        desktop.xdotool("windowactivate", "--sync", window, "key", "alt+F4")
-        assert host.wait() == 0
+        host = PlainHost(folder / scene, desktop, scene, preset="linux")
+        host.start(sarn_native_spirv_dir=spirv, sarn_native_compile=False, sarn_fps_limit=10)
+        close(host, show(host, picture))
 
 
 def check_android(release, folder):

@@ -8,11 +8,10 @@ import pytest
 from PIL import Image
 
 import scene_pictures
-from background_test import PlainHost, close, show
 from harness import WINDOWS, Host
+from playing import PlainHost, close, command, game_window, show
 
 NO_DRIVER = {"VK_ICD_FILENAMES": "/nonexistent.json"}
-WINDOW = "^Sarn$" if WINDOWS else "^sarn "
 
 
 def press(host, window, key, log_line):
@@ -21,14 +20,6 @@ def press(host, window, key, log_line):
     host.desktop.xdotool("windowactivate", "--sync", window, "keydown", key)
     host.wait_for_log(log_line, count)
     host.desktop.xdotool("keyup", key)
-
-
-def command(host, name, text, log_line):
-    count = host.log().count(log_line) + 1
-    (host.folder / name).write_text(text)
-    (host.folder / name).rename(host.logs / name)
-    host.wait_for_log(log_line, count)
-    assert not (host.logs / name).exists()
 
 
 def test_default_scene_appears_and_closing_the_window_exits(tmp_path, desktop):
@@ -40,7 +31,7 @@ def test_default_scene_appears_and_closing_the_window_exits(tmp_path, desktop):
 
     desktop.start_window_manager()
     host = PlainHost(tmp_path, desktop, step_ms=0).start()
-    window = desktop.find_window(WINDOW)
+    window = game_window(host)
     host.wait_for(is_island_at_sunset, "the island")
     if WINDOWS:
         host.wait_for(lambda: not desktop.xdotool("search", "--onlyvisible", "--name", "quorlink"),
@@ -114,7 +105,7 @@ def test_shadow_draws_but_answers_nothing_and_off_does_neither(tmp_path, desktop
 
     host = PlainHost(tmp_path / "shadow", desktop, "query")
     host.start(sarn_native="shadow", log_level="debug")
-    window = desktop.find_window(r"^Sarn - native renderer \(shadow\)$" if WINDOWS else WINDOW)
+    window = desktop.find_window(r"^Sarn - native renderer \(shadow\)$" if WINDOWS else "^sarn ")
     host.wait_for(lambda: scene_pictures.matches(desktop.screenshot(window), scene_pictures.query()),
                   "the picture")
     host.wait_for_log("[native] frame 750")
@@ -157,7 +148,7 @@ def test_catches_a_white_frame_and_writes_a_replay(tmp_path, desktop):
     host.start({"SARN_NATIVE_SHOT_DIR": tmp_path / "series"}, sarn_native_async_pipelines=False,
                sarn_native_flicker_catch=True, sarn_native_replay=True)
     host.wait_for_log("flicker #1: guest frame 20 differs from both neighbours in 920 of 920")
-    window = desktop.find_window(WINDOW)
+    window = game_window(host)
     press(host, window, "F8", "[native] F8: writing")
     count, name = re.search(r"writing the last (\d+) frames to .*(\d{6})", host.log()).groups()
     index = host.logs / "replay" / name / "frames.txt"

@@ -3,8 +3,8 @@
 import pytest
 
 import scene_pictures
-from background_test import PlainHost, close, show
 from harness import ROOT, Host
+from playing import PlainHost, close, show
 
 CRASHING = {"null_read", "unimplemented"}
 SCENES = sorted({file.stem for file in (ROOT / "standin/game/scenes").glob("*.cpp")} - CRASHING)

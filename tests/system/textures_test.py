@@ -5,8 +5,8 @@ import re
 from PIL import Image
 
 import scene_pictures
-from background_test import PlainHost, close, show
 from harness import game_image
+from playing import PlainHost, close, show
 
 
 def test_rewritten_rows_show_within_the_recheck_interval(tmp_path, desktop):
