@@ -42,6 +42,9 @@ endif()
 
 if(WIN32)
   add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE _WIN32_WINNT=0x0A00)
+  # Without a futex, libstdc++ 12's own semaphore can miss its wake-up. Every wait with a stop token
+  # ends on one, so stopping a worker could hang. std::atomic::wait has the same fault: avoid it.
+  add_compile_definitions(_GLIBCXX_USE_POSIX_SEMAPHORE=1)
   foreach(library libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
       OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
