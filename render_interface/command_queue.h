@@ -48,7 +48,7 @@ class RenderSwapChain : public RenderObject {
   virtual uint32_t getHeight() const = 0;
   virtual RenderTexture* getTexture(uint32_t index) = 0;
   virtual uint32_t getTextureCount() const = 0;
-  // Blocks until an image is free.
+  // Blocks until an image is free. After a failed acquire or present, false until resize().
   virtual bool acquireTexture(RenderCommandSemaphore* signalSemaphore, uint32_t* textureIndex) = 0;
   virtual RenderWindow getWindow() const = 0;
   virtual bool isEmpty() const = 0;

@@ -164,7 +164,8 @@ bool VulkanSwapChain::Accept(VkResult result) {
 bool VulkanSwapChain::acquireTexture(RenderCommandSemaphore* signalSemaphore,
                                      uint32_t* textureIndex) {
   const auto* semaphore = Usable<VulkanCommandSemaphore>(signalSemaphore);
-  if (!chain_ || semaphore == nullptr ||
+  // A failed present may have kept its image, and then the wait for another need never end.
+  if (!chain_ || out_of_date_ || semaphore == nullptr ||
       !Accept(vkAcquireNextImageKHR(context_.vk, chain_.get(), UINT64_MAX, semaphore->vk(),
                                     VK_NULL_HANDLE, textureIndex))) {
     return false;

@@ -72,9 +72,12 @@ TEST_F(RhiSwapChain, AsksToBeRebuiltAfterAnyFailure) {
   constexpr auto kOutOfDate = [](auto...) { return VK_ERROR_OUT_OF_DATE_KHR; };
   const auto fail_once = [&](auto& entry_point) {
     RebuildAndPresent(320, 200);
-    const Swapped failing(entry_point, kOutOfDate);
-    EXPECT_FALSE(PresentFrame());
+    {
+      const Swapped failing(entry_point, kOutOfDate);
+      EXPECT_FALSE(PresentFrame());
+    }
     EXPECT_TRUE(chain_->needsResize());
+    EXPECT_FALSE(PresentFrame()) << "no image is handed out before the rebuild";
   };
   fail_once(vkAcquireNextImageKHR);
   fail_once(vkQueuePresentKHR);
