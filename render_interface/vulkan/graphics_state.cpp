@@ -5,12 +5,19 @@
 
 namespace rhi {
 
+bool HasFeature(const DeviceContext& context, RenderFormat format, VkFormatFeatureFlags feature) {
+  if (toVk(format) == VK_FORMAT_UNDEFINED) return false;
+  VkFormatProperties properties;
+  vkGetPhysicalDeviceFormatProperties(context.adapter, toVk(format), &properties);
+  return properties.optimalTilingFeatures & feature;
+}
+
 GraphicsState::GraphicsState(const DeviceContext& context, const RenderGraphicsPipelineDesc& desc) {
   SetVertexInput(desc);
   SetRasterization(context, desc);
   SetMultisampling(context, desc);
   SetDepthStencil(desc);
-  SetBlending(desc);
+  SetBlending(context, desc);
   SetDynamicState(context, desc);
 }
 
@@ -112,10 +119,14 @@ void GraphicsState::SetDepthStencil(const RenderGraphicsPipelineDesc& desc) {
                     .maxDepthBounds = 1};
 }
 
-void GraphicsState::SetBlending(const RenderGraphicsPipelineDesc& desc) {
+void GraphicsState::SetBlending(const DeviceContext& context,
+                                const RenderGraphicsPipelineDesc& desc) {
   constexpr VkColorComponentFlags kAllComponents = 0xF;
-  for (const RenderBlendDesc& blend : std::span(desc.renderTargetBlend, desc.renderTargetCount)) {
-    const bool on = blend.blendEnabled;
+  for (uint32_t i = 0; i < desc.renderTargetCount; ++i) {
+    const RenderBlendDesc& blend = desc.renderTargetBlend[i];
+    // Blending into signed and 32-bit formats is optional. A plain write beats losing the draw.
+    const bool on = blend.blendEnabled && HasFeature(context, desc.renderTargetFormat[i],
+                                                     VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BLEND_BIT);
     blends_.push_back({.blendEnable = on,
                        .srcColorBlendFactor = translate_(blend.srcBlend, on),
                        .dstColorBlendFactor = translate_(blend.dstBlend, on),

@@ -4,6 +4,9 @@
 
 namespace rhi {
 
+// Whether optimally tiled images of the format have the feature.
+bool HasFeature(const DeviceContext& context, RenderFormat format, VkFormatFeatureFlags feature);
+
 // The fixed-function state of a graphics pipeline as Vulkan's records, which point into this
 // object. The description's target count and sample count have been checked.
 class GraphicsState {
@@ -22,7 +25,7 @@ class GraphicsState {
   void SetRasterization(const DeviceContext& context, const RenderGraphicsPipelineDesc& desc);
   void SetMultisampling(const DeviceContext& context, const RenderGraphicsPipelineDesc& desc);
   void SetDepthStencil(const RenderGraphicsPipelineDesc& desc);
-  void SetBlending(const RenderGraphicsPipelineDesc& desc);
+  void SetBlending(const DeviceContext& context, const RenderGraphicsPipelineDesc& desc);
   void SetDynamicState(const DeviceContext& context, const RenderGraphicsPipelineDesc& desc);
 
   EnumTranslator translate_;

@@ -33,13 +33,6 @@ class Specialization {
   VkSpecializationInfo info_;
 };
 
-bool HasFeature(const DeviceContext& context, RenderFormat format, VkFormatFeatureFlags feature) {
-  if (toVk(format) == VK_FORMAT_UNDEFINED) return false;
-  VkFormatProperties properties;
-  vkGetPhysicalDeviceFormatProperties(context.adapter, toVk(format), &properties);
-  return properties.optimalTilingFeatures & feature;
-}
-
 bool HasSupportedTargets(const DeviceContext& context, const RenderGraphicsPipelineDesc& desc) {
   if (desc.renderTargetCount > kMaxRenderTargets) {
     return Refuse("pipeline", "too many render targets");

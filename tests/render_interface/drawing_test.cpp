@@ -178,6 +178,14 @@ TEST_F(RhiDrawing, BlendsByEveryPlainFactor) {
   }
 }
 
+// The software device cannot blend into signed formats, and the validation layer knows it.
+TEST_F(RhiDrawing, BlendingIsLeftOffForATargetThatCannotBlend) {
+  RenderGraphicsPipelineDesc desc = FlatDesc();
+  desc.renderTargetFormat[0] = RenderFormat::R16G16_SNORM;
+  desc.renderTargetBlend[0] = {true, RenderBlendFactor::ONE, RenderBlendFactor::ONE};
+  EXPECT_TRUE(IsValid(device_.createGraphicsPipeline(desc).get()));
+}
+
 TEST_F(RhiDrawing, DrawsIndexedStripsAndResolvesFourSamples) {
   cover_ = Shader(kPositionVert);
   const RenderInputSlot slots[] = {{0, 8}, {1, 0}};
