@@ -11,7 +11,7 @@ import pytest
 
 import scene_pictures
 from background_test import PlainHost, close, show
-from harness import BIN, WINDOWS, game_image
+from harness import BIN, WINDOWS, game_image, wait_for
 
 RESTARTS = int(os.environ.get("SARN_RESTARTS", 6))
 SCENES = ["default", "streaming", "query", "fence", "command_buffer"]
@@ -54,6 +54,8 @@ def start_writing_everything(folder, desktop, env=None):
 
 def assert_next_start_is_sound(host):
     assert host.wait() == -signal.SIGKILL
+    wait_for(lambda: not host.desktop.xdotool("search", "--onlyvisible", "--name", "^sarn"),
+             "the X server to drop the dead host's windows")
     for module in (host.folder / "spirv").glob("*.spv"):
         subprocess.run(["spirv-val", "--target-env", "vulkan1.1", module], check=True)
     close(host, show(host.start(), scene_pictures.still()))
