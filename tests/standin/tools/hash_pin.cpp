@@ -45,7 +45,8 @@ HashPin FindHashPin(Stage stage, const char* source, uint64_t hash) {
   constexpr size_t kStripesBeforeLast = layout::kHashBlock / layout::kHashStripe - 2;
   constexpr size_t kFirstKey = kStripesBeforeLast * XXH_SECRET_CONSUME_RATE;
   constexpr size_t kLastKey = sizeof(XXH3_kSecret) - XXH_STRIPE_LEN - XXH_SECRET_LASTACC_START;
-  HashPin pin = {{Secret(kFirstKey), Secret(kFirstKey + 8), Secret(kLastKey), Secret(kLastKey + 8)}};
+  HashPin pin = {
+      {Secret(kFirstKey), Secret(kFirstKey + 8), Secret(kLastKey), Secret(kLastKey + 8)}};
   const Shader shader = {stage, source, &pin};
   const Accumulators acc = Accumulate(shader);
 

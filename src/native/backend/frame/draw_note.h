@@ -23,7 +23,7 @@ struct DrawNote {
   bool copied = false;                 // It had a capture copy of its vertices.
   bool rewritten = false;              // The game changed its data before it was read.
   bool skipped = false;
-  uint8_t uploads = 0;                    // Textures uploaded for it, at most 255.
+  uint8_t uploads = 0;                   // Textures uploaded for it, at most 255.
   std::array<float, 48> vs_constants{};  // c0 to c11.
 };
 

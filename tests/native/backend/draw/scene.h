@@ -19,7 +19,13 @@ inline constexpr Rect kScreen = {0, 0, 1280, 720};
 // A backend with one host's defaults, and a frame for it.
 class Scene : public testing::TestWithParam<platform::Host> {
  protected:
-  Scene() : harness_({.host = GetParam(), .check_synchronization = true}) {
+  static BackendHarness::Options ForScene(BackendHarness::Options options) {
+    options.host = GetParam();
+    options.check_synchronization = true;
+    return options;
+  }
+
+  explicit Scene(BackendHarness::Options options = {}) : harness_(ForScene(std::move(options))) {
     // The write watch vouches for nothing until it has seen a write.
     if (native::write_watch::Enabled()) native::write_watch::Touch(0, 1);
     frame_.SetShaders(harness_.SolidShaders());

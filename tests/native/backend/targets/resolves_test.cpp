@@ -20,7 +20,7 @@ constexpr Rect kSmall = {0, 0, 64, 64};
 
 class Resolves : public ResourceScene {
  protected:
-  Resolves() : ResourceScene({.check_synchronization = true}) { UseSmallSurface(); }
+  Resolves() { UseSmallSurface(); }
 
   game::FetchConstant NewCube(uint32_t side, uint32_t levels) {
     game::FetchConstant cube = harness_.NewTexture({k8888, side, side, 1, levels});

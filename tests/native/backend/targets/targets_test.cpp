@@ -19,8 +19,6 @@ constexpr uint32_t kStencilTestEqual = 0x1 | 2 << 8;
 
 class Targets : public ResourceScene {
  protected:
-  Targets() : ResourceScene({.check_synchronization = true}) {}
-
   Picture ShowScreen() { return Show(1280, 720); }
 
   void ClearRects(uint32_t flags, uint32_t argb, std::initializer_list<Rect> rects, float depth = 1,

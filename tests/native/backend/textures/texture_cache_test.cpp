@@ -37,8 +37,7 @@ class GuestTexture {
 
 class Textures : public ResourceScene {
  protected:
-  explicit Textures(BackendHarness::Options options = {.check_synchronization = true})
-      : ResourceScene(options) {
+  Textures() {
     UseSmallSurface();
     // The write watch leaves the lowest 16 MiB alone, and starts with the first write that it sees.
     harness_.guest().Allocate(16 << 20);

@@ -16,7 +16,7 @@ constexpr uint32_t kGuardBytes = 4096;
 
 class WriteBacks : public ResourceScene {
  protected:
-  WriteBacks() : ResourceScene({.check_synchronization = true}) { frame_.SetSurface(256, 256); }
+  WriteBacks() { frame_.SetSurface(256, 256); }
 
   // Filled with kUntouched, as are kGuardBytes on either side.
   game::FetchConstant NewGuarded(const game::TextureDesc& desc) {

@@ -61,7 +61,7 @@ struct PPCImageInfo {
   uint32_t image_size;
   // Every function that can be an entry point or be called indirectly; ends with {0, nullptr}.
   const PPCFuncMapping* func_mappings;
-  uint8_t needs_crt_heap;                            // 1 or 0.
+  uint8_t needs_crt_heap;                          // 1 or 0.
   void (*on_runtime_ready)(system::KernelState*);  // May be null.
   uint64_t reserved;
 };
