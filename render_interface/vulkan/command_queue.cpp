@@ -90,6 +90,8 @@ void VulkanCommandQueue::executeCommandLists(const RenderCommandList** lists, ui
                              .signalSemaphoreCount = CountOf(semaphores) - waits,
                              .pSignalSemaphores = semaphores.data() + waits};
   auto* fence = Usable<VulkanCommandFence>(signalFence);
+  // A loss left by an earlier submission that nobody waited for must not end the wait for this one.
+  if (fence != nullptr) fence->TakeLost();
   if (submitted) {
     const std::lock_guard lock(queue_.mutex);
     submitted = Succeeded(vkQueueSubmit(queue_.vk, 1, &info, fence ? fence->vk() : VK_NULL_HANDLE),

@@ -31,6 +31,21 @@ TEST_F(RhiFailure, FenceOfAFailedSubmitReleasesItsWaiterAndServesAgain) {
             "vkQueueSubmit failed with error code 0xFFFFFFFE.\n");
   gpu_.queue().execute(list.get(), fence.get());
   gpu_.queue().waitForCommandFence(fence.get());
+
+  // Nobody waits after this failure; the next submission's wait must still reset the fence.
+  const auto submit = [&] {
+    list->begin();
+    list->end();
+    gpu_.queue().execute(list.get(), fence.get());
+  };
+  StderrOf([&] {
+    const Swapped failing(vkQueueSubmit, kOutOfMemory);
+    submit();
+  });
+  for (int i = 0; i < 2; ++i) {
+    submit();
+    gpu_.queue().waitForCommandFence(fence.get());
+  }
 }
 
 TEST_F(RhiFailure, FailedCallsArePrintedAndLeaveInvalidObjects) {
