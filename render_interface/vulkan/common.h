@@ -40,8 +40,8 @@ struct DeviceContext {
   RenderDeviceCapabilities capabilities;
   uint64_t largest_heap = 0;
   uint32_t max_viewports = 1;
-  bool bindless_sampled_images = false;  // And samplers.
-  bool bindless_storage_images = false;
+  // Which kinds of descriptor a bindless table may hold: those the device can write while bound.
+  VkPhysicalDeviceDescriptorIndexingFeatures descriptor_indexing = {};
   bool load_store_op_none = false;
   bool fragment_shading_rate = false;
   bool null_descriptor = false;

@@ -15,17 +15,31 @@ bool IsBindless(const RenderDescriptorSetDesc& desc) {
   return desc.variableLastRange && desc.rangeCount > 0;
 }
 
-// Writing a table while it is bound is a feature of its own for each kind of descriptor.
+// Writing a table while it is bound is a feature of its own for each kind of descriptor, and
+// Vulkan allows it for neither input attachments nor dynamic buffers.
 bool SupportsTable(const DeviceContext& context, RenderDescriptorRangeType type) {
   if (!context.capabilities.descriptorIndexing) return false;
+  const VkPhysicalDeviceDescriptorIndexingFeatures& can = context.descriptor_indexing;
+  using enum RenderDescriptorRangeType;
   switch (type) {
-    case RenderDescriptorRangeType::TEXTURE:
-    case RenderDescriptorRangeType::SAMPLER:
-      return context.bindless_sampled_images;
-    case RenderDescriptorRangeType::STORAGE_TEXTURE:
-      return context.bindless_storage_images;
+    case TEXTURE:
+    case SAMPLER:
+      return can.descriptorBindingSampledImageUpdateAfterBind;
+    case STORAGE_TEXTURE:
+      return can.descriptorBindingStorageImageUpdateAfterBind;
+    case CONSTANT_BUFFER:
+      return can.descriptorBindingUniformBufferUpdateAfterBind;
+    case FORMATTED_BUFFER:
+      return can.descriptorBindingUniformTexelBufferUpdateAfterBind;
+    case STORAGE_FORMATTED_BUFFER:
+      return can.descriptorBindingStorageTexelBufferUpdateAfterBind;
+    case STRUCTURED_BUFFER:
+    case STORAGE_STRUCTURED_BUFFER:
+    case RAW_BUFFER:
+    case STORAGE_RAW_BUFFER:
+      return can.descriptorBindingStorageBufferUpdateAfterBind;
     default:
-      return true;
+      return false;
   }
 }
 
@@ -40,7 +54,7 @@ VulkanDescriptorSetLayout::VulkanDescriptorSetLayout(const DeviceContext& contex
 bool VulkanDescriptorSetLayout::Create(const DeviceContext& context,
                                        const RenderDescriptorSetDesc& desc) {
   if (IsBindless(desc) && !SupportsTable(context, desc.ranges[desc.rangeCount - 1].type)) {
-    return Refuse("descriptor set", "the device has no descriptor indexing");
+    return Refuse("descriptor set", "the device has no bindless table of that kind");
   }
   std::vector<std::vector<VkSampler>> immutable_samplers(desc.rangeCount);
   for (const RenderDescriptorRange& range : std::span(desc.ranges, desc.rangeCount)) {

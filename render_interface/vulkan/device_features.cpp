@@ -72,8 +72,8 @@ void DeviceFeatures::Enable(DeviceContext& context) {
   can.samplerMirrorClampToEdge = Has(VK_KHR_SAMPLER_MIRROR_CLAMP_TO_EDGE_EXTENSION_NAME);
   can.displayTiming = Has(VK_GOOGLE_DISPLAY_TIMING_EXTENSION_NAME);
   context.features = core_.features;
-  context.bindless_sampled_images = indexing_.descriptorBindingSampledImageUpdateAfterBind;
-  context.bindless_storage_images = indexing_.descriptorBindingStorageImageUpdateAfterBind;
+  context.descriptor_indexing = indexing_;
+  context.descriptor_indexing.pNext = nullptr;
   context.load_store_op_none = Has(VK_EXT_LOAD_STORE_OP_NONE_EXTENSION_NAME);
 }
 

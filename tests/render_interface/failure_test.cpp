@@ -185,6 +185,18 @@ TEST_F(RhiFailure, RefusesUnsoundResources) {
   EXPECT_EQ(write(9), "");
   EXPECT_THAT(write(10), HasSubstr("Refused descriptor write"));
 
+  // Vulkan writes neither input attachments nor dynamic buffers while their set is bound.
+  using enum RenderDescriptorRangeType;
+  const std::pair<RenderDescriptorRangeType, bool> tables[] = {
+      {SAMPLER, true},           {CONSTANT_BUFFER, true},
+      {FORMATTED_BUFFER, true},  {STORAGE_RAW_BUFFER, true},
+      {INPUT_ATTACHMENT, false}, {DYNAMIC_CONSTANT_BUFFER, false}};
+  for (const auto& [type, allowed] : tables) {
+    const RenderDescriptorRange range = {type, 16};
+    EXPECT_EQ(device_.createDescriptorSet({&range, 1, true, 16})->isValid(), allowed)
+        << "table of type " << static_cast<int>(type);
+  }
+
   EXPECT_FALSE(device_.getCapabilities().raytracing);
   EXPECT_EQ(StderrOf([&] { EXPECT_EQ(device_.createRaytracingPipeline({}, nullptr), nullptr); }),
             "Ray tracing is not supported.\n");
@@ -225,16 +237,22 @@ TEST(RhiDevice, KeepsWithinTheFeaturesAndLimitsOfASmallAdapter) {
     all->features.samplerAnisotropy = VK_FALSE;
     for (auto* it = static_cast<VkBaseOutStructure*>(all->pNext); it; it = it->pNext) {
       if (it->sType != VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES) continue;
-      reinterpret_cast<VkPhysicalDeviceDescriptorIndexingFeatures*>(it)
-          ->descriptorBindingStorageImageUpdateAfterBind = VK_FALSE;
+      auto* indexing = reinterpret_cast<VkPhysicalDeviceDescriptorIndexingFeatures*>(it);
+      indexing->descriptorBindingStorageImageUpdateAfterBind = VK_FALSE;
+      indexing->descriptorBindingStorageBufferUpdateAfterBind = VK_FALSE;
     }
   });
   const auto device = vulkan->createDevice();
   ASSERT_NE(device, nullptr);
 
   EXPECT_TRUE(device->createSampler({.mipLODBias = -99, .anisotropyEnabled = true})->isValid());
-  const RenderDescriptorRange storage = {RenderDescriptorRangeType::STORAGE_TEXTURE, 8};
-  EXPECT_FALSE(device->createDescriptorSet({&storage, 1, true, 8})->isValid());
+  for (const auto type : {RenderDescriptorRangeType::STORAGE_TEXTURE,
+                          RenderDescriptorRangeType::STORAGE_STRUCTURED_BUFFER}) {
+    const RenderDescriptorRange storage = {type, 8};
+    EXPECT_FALSE(device->createDescriptorSet({&storage, 1, true, 8})->isValid());
+  }
+  const RenderDescriptorRange textures = {RenderDescriptorRangeType::TEXTURE, 8};
+  EXPECT_TRUE(device->createDescriptorSet({&textures, 1, true, 8})->isValid());
 
   const RenderPushConstantRange push = {.size = 32};
   const auto layout = device->createPipelineLayout({&push, 1});
