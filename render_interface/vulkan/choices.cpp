@@ -68,6 +68,13 @@ std::array<uint32_t, 3> ChooseQueueFamilies(std::span<const VkQueueFamilyPropert
   return picks;
 }
 
+size_t ChooseQueue(std::span<const QueueLoad> queues, uint32_t family) {
+  const auto least_used = std::ranges::min_element(queues, {}, [&](const QueueLoad& queue) {
+    return std::pair(queue.family != family, queue.users);
+  });
+  return static_cast<size_t>(least_used - queues.begin());
+}
+
 std::optional<std::vector<const char*>> ChooseExtensions(
     std::span<const VkExtensionProperties> available, std::span<const char* const> required,
     std::span<const char* const> optional, const char* object) {

@@ -23,6 +23,14 @@ std::optional<size_t> ChooseAdapter(std::span<const VkPhysicalDeviceProperties> 
 // The families for direct, compute and copy queues: for each the most specialised that will do.
 std::array<uint32_t, 3> ChooseQueueFamilies(std::span<const VkQueueFamilyProperties> families);
 
+struct QueueLoad {
+  uint32_t family;
+  uint32_t users;  // Command queues that submit to it.
+};
+
+// Of the device's queues, the least used one of `family`, the first of equals. The family has one.
+size_t ChooseQueue(std::span<const QueueLoad> queues, uint32_t family);
+
 // The required extensions and those optional ones that are available. When a required one is
 // missing, prints that the `object` cannot be created and gives nothing.
 std::optional<std::vector<const char*>> ChooseExtensions(

@@ -224,10 +224,9 @@ std::unique_ptr<RenderCommandQueue> VulkanDevice::createCommandQueue(RenderComma
   const uint32_t family = queue_families_[type == RenderCommandListType::COPY      ? 2
                                           : type == RenderCommandListType::COMPUTE ? 1
                                                                                    : 0];
-  const auto least_used = std::ranges::min_element(queues_, {}, [&](const VulkanQueue& queue) {
-    return std::pair(queue.family != family, queue.users);
-  });
-  return std::make_unique<VulkanCommandQueue>(context_, *least_used);
+  std::vector<QueueLoad> loads;
+  for (const VulkanQueue& queue : queues_) loads.push_back({queue.family, queue.users});
+  return std::make_unique<VulkanCommandQueue>(context_, queues_[ChooseQueue(loads, family)]);
 }
 
 std::unique_ptr<RenderBuffer> VulkanDevice::createBuffer(const RenderBufferDesc& desc) {

@@ -48,6 +48,21 @@ TEST(RhiChoices, QueueFamilies) {
   for (const auto& [families, expected] : cases) EXPECT_EQ(ChooseQueueFamilies(families), expected);
 }
 
+TEST(RhiChoices, Queue) {
+  const struct {
+    std::vector<QueueLoad> queues;
+    uint32_t family;
+    size_t expected;
+  } cases[] = {{{{0, 1}}, 0, 0},
+               {{{0, 0}, {1, 1}, {1, 0}}, 1, 2},
+               {{{0, 0}, {1, 1}, {1, 1}}, 1, 1},
+               {{{1, 0}, {0, 2}, {0, 1}}, 0, 2},
+               {{{0, 3}, {0, 3}, {1, 0}}, 0, 0}};
+  for (const auto& [queues, family, expected] : cases) {
+    EXPECT_EQ(ChooseQueue(queues, family), expected) << "family " << family;
+  }
+}
+
 TEST(RhiChoices, Extensions) {
   const VkExtensionProperties available[] = {{"b"}, {"a"}, {"d"}};
   const char* const a[] = {"a"};
