@@ -1,5 +1,10 @@
 // Fixed-function state, constants and textures as they show in the picture.
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "launcher/shaders/constant_loads.h"
+#include "native/backend/frame/upload_ring.h"
 #include "render_interface/switches.h"
 #include "support/files.h"
 #include "tests/native/backend/draw/scene.h"
@@ -213,6 +218,58 @@ TEST_P(State, FetchSlotsHaveTheirTextureScaleOrABlankOne) {
   EXPECT_EQ(picture.At(12, 4), kGreen);
   EXPECT_EQ(picture.At(20, 4), 0xFF44FF00);
   EXPECT_EQ(picture.At(28, 4), 0xFF440000);
+}
+
+// Made before the scene, whose backend makes the textures.
+struct BlankTextureList {
+  std::vector<std::pair<rhi::RenderTexture*, uint32_t>> blanks_;  // With their layers.
+};
+
+// The blank textures of empty fetch slots, given memory that the device left holding ones.
+class BlankTextures : protected BlankTextureList, public Scene {
+ protected:
+  BlankTextures()
+      : Scene({.prepare_device = [this](SpyDevice& device) {
+          device.after_texture = [this](rhi::RenderTexture& texture,
+                                        const rhi::RenderTextureDesc& desc) {
+            if (desc.width == 1 && desc.height == 1 && desc.format == rhi::RenderFormat::R8_UNORM) {
+              blanks_.emplace_back(&texture, desc.arraySize);
+            }
+          };
+        }}) {
+    harness_.device().after_texture = nullptr;
+  }
+
+  // Fills the blank textures with ones before the first frame is recorded.
+  void SpoilBeforeTheFirstFrame() {
+    ones_ = native::MappedBuffer::Create(harness_.device(), 256, rhi::RenderBufferFlags::VERTEX);
+    ASSERT_TRUE(ones_);
+    std::fill_n(ones_->data, 256, 0xFF);
+    harness_.around_execute = [this](rhi::RenderCommandList& list, const auto& execute) {
+      using Location = rhi::RenderTextureCopyLocation;
+      for (const auto& [texture, layers] : std::exchange(blanks_, {})) {
+        list.barrier(rhi::RenderBarrierStages::COPY, texture, rhi::RenderTextureLayout::COPY_DEST);
+        for (uint32_t layer = 0; layer < layers; ++layer) {
+          list.copyTextureRegion(Location::Subresource(texture, 0, layer),
+                                 Location::PlacedFootprint(
+                                     ones_->buffer.get(), rhi::RenderFormat::R8_UNORM, 1, 1, 1, 1));
+        }
+      }
+      execute(list);
+    };
+  }
+
+  std::optional<native::MappedBuffer> ones_;
+};
+SARN_FOR_BOTH_HOSTS(BlankTextures);
+
+TEST_P(BlankTextures, AreZeroWhateverTheDeviceLeftInThem) {
+  ASSERT_EQ(blanks_.size(), 3u);
+  SpoilBeforeTheFirstFrame();
+  frame_.SetShaders(harness_.Install(
+      "oC0 = tfetch2D(0, iTexCoord0.xy) + tfetch3D(1, c0.xyz) + tfetchCube(2, c0.xyz);"));
+  frame_.DrawRect(kSquare);
+  EXPECT_EQ(Show().At(20, 20), kBlack);
 }
 
 TEST_P(State, SamplingAfterAResolveSeesWhatWasResolved) {

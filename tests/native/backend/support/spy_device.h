@@ -26,6 +26,8 @@ class SpyDevice : public rhi::RenderDevice {
   std::function<void(const rhi::RenderGraphicsPipelineDesc&)> before_pipeline;
   // May change what is made.
   std::function<void(rhi::RenderTextureDesc&)> before_texture;
+  // Sees each texture that was made.
+  std::function<void(rhi::RenderTexture&, const rhi::RenderTextureDesc&)> after_texture;
 
   template <typename Object>
   using Made = std::unique_ptr<Object>;
@@ -38,7 +40,9 @@ class SpyDevice : public rhi::RenderDevice {
     ++textures_made;
     rhi::RenderTextureDesc made = refuse_textures ? rhi::RenderTextureDesc{.width = 0} : desc;
     if (before_texture) before_texture(made);
-    return device_.createTexture(made);
+    Made<rhi::RenderTexture> texture = device_.createTexture(made);
+    if (after_texture && texture) after_texture(*texture, made);
+    return texture;
   }
   Made<rhi::RenderPipeline> createGraphicsPipeline(
       const rhi::RenderGraphicsPipelineDesc& desc) override {
