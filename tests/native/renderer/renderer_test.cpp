@@ -6,8 +6,10 @@
 #include <unistd.h>
 #include <volk.h>
 
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 
 #include "base/paths.h"
 #include "native/renderer/backend_link.h"
@@ -131,6 +133,52 @@ TEST_F(RendererTest, GoesOnPresentingWhenTheBackendFailsToStart) {
   EXPECT_EQ(presents, 3);
   EXPECT_THAT(log_.Containing("backend init failed; showing clear color only"), testing::SizeIs(1));
   EXPECT_THAT(log_.Containing("guest frame"), testing::IsEmpty());
+}
+
+// A driver may hold an acquire until an earlier image has been presented, and that present needs
+// the swap chain's lock, which the acquire holds.
+TEST_F(RendererTest, AcquiresOnlyOnceThePreviousFrameIsPresented) {
+  test::Gpu gpu;
+  const test::TestWindow real_window(64, 64);
+  test::FakeWindow window;
+  window.surface = real_window.Surface();
+  const test::Swapped no_layout(vkCreatePipelineLayout,
+                                [](auto...) { return VK_ERROR_OUT_OF_HOST_MEMORY; });
+  BackendLink link(capture_);
+  Requests requests;
+  FrameStatistics statistics;
+  static std::mutex mutex;
+  static std::condition_variable changed;
+  static uint32_t acquires, presents, early;
+  static PFN_vkAcquireNextImageKHR acquire;
+  static PFN_vkQueuePresentKHR present;
+  acquires = presents = early = 0;
+  acquire = vkAcquireNextImageKHR;
+  present = vkQueuePresentKHR;
+  const test::Swapped checked(vkAcquireNextImageKHR, [](auto... arguments) {
+    {
+      const std::lock_guard lock(mutex);
+      early += presents != acquires;
+      ++acquires;
+    }
+    changed.notify_all();
+    return acquire(arguments...);
+  });
+  const test::Swapped slow(vkQueuePresentKHR, [](auto... arguments) {
+    {
+      // Only gives an acquire that does not wait the chance to overtake; passes however it ends.
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, std::chrono::milliseconds(50), [] { return acquires > presents + 1; });
+      ++presents;
+    }
+    return present(arguments...);
+  });
+  {
+    Presenter presenter(gpu.device(), window, link, requests, statistics, Clock::Steady());
+    for (uint64_t frame = 0; frame < 6; ++frame) presenter.Present({.frame = frame});
+  }
+  EXPECT_EQ(presents, 6);
+  EXPECT_EQ(early, 0);
 }
 
 // Query results show the order in which the backend completes frames, as write-backs would.

@@ -113,6 +113,25 @@ TEST_F(ScreenTest, RecoversAtOnceFromAFailedAcquireSubmitOrPresentOnWindows) {
   EXPECT_THAT(TakeLog(), IsEmpty());
 }
 
+// A lost surface takes no new chain until it is made anew, on Windows from the same window.
+TEST_F(ScreenTest, RebuildsALostSurfaceOnWindowsTooOnceASecond) {
+  window_.like_android = false;
+  {
+    const test::Swapped acquire(vkAcquireNextImageKHR, kSurfaceLost);
+    const test::Swapped create(vkCreateSwapchainKHR, kSurfaceLost);
+    for (int frame = 0; frame < 3; ++frame) {
+      EXPECT_FALSE(Frame());
+      clock_.Advance(100ms);
+    }
+  }
+  EXPECT_FALSE(Frame());
+  clock_.Advance(1s);
+  EXPECT_TRUE(Frame());
+  EXPECT_THAT(TakeLog(),
+              ElementsAre(HasSubstr("attempt 1 failed"),
+                          HasSubstr("rebuilt: 320x200 (attempt 2, retire 0 ms, 1100 ms since")));
+}
+
 TEST_F(ScreenTest, WaitsQuietlyWhileMinimisedOnWindows) {
   window_.like_android = false;
   EXPECT_TRUE(Frame());
