@@ -24,7 +24,7 @@ def test_runs_the_game_to_its_end(tmp_path, desktop):
     assert "Metadata root" not in host.log()
 
 
-def test_launcher_flags_are_all_known_and_the_renderer_is_stopped_at_the_end(tmp_path, desktop):
+def test_launcher_flags_are_all_known_and_the_game_ends_cleanly(tmp_path, desktop):
     host = Host(tmp_path, desktop, "fence", frames=120)
     assert host.run(log_level="debug") == 0
     assert re.search("(?s)finished after 120 frames.*Execution complete", host.log())
