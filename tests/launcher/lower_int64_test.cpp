@@ -56,7 +56,8 @@ std::vector<uint64_t> Expected(uint64_t a, uint64_t b) {
           w * 0x100000001u};
 }
 
-// Reads a and b at the pushed address and stores the results behind them.
+// Reads a and b at the pushed address and stores the results behind them. The name holds what
+// looks like ids too large for new ids to follow.
 std::string ComputeShader(const std::vector<std::string>& integer_types) {
   std::string body;
   for (size_t i = 0; i < std::size(kOperations); ++i) {
@@ -75,7 +76,7 @@ std::string ComputeShader(const std::vector<std::string>& integer_types) {
     OpMemoryModel PhysicalStorageBuffer64 GLSL450
     OpEntryPoint GLCompute %main "main"
     OpExecutionMode %main LocalSize 1 1 1
-    OpName %main "%99999999999999999999"
+    OpName %main "%99999999999999999999 %4294967294"
     OpDecorate %Push Block
     OpMemberDecorate %Push 0 Offset 0
     {}

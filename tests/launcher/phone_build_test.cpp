@@ -139,11 +139,22 @@ TEST_F(PhoneBuild, AFailedWriteIsAFailure) {
   fs::create_symlink("/dev/full", app_ / "args.txt");
   EXPECT_EQ(Build(RunIphoneBuild), "Could not write " + (app_ / "args.txt").string());
 
+  // The marker cannot be written for one shader, and the rewritten HLSL for another: the file
+  // that stands for it can be read but not written, even by root.
   Save("vs_B", "= vfetchIndirect(");
   fs::create_directory(app_ / "spirv/vs_B.indirect");
-  EXPECT_THAT(Build(RunIphoneBuild), StartsWith("1 shaders could not be translated"));
-  EXPECT_FALSE(FileExists(app_ / "spirv/vs_B.spv"));
-  EXPECT_THAT(Content(folders_.Build() / "spirv_ios/vs_B.log"), HasSubstr("Could not write "));
+  Save("vs_C");
+  SetTool(folders_.Tools() / "XenosRecomp.exe", R"(
+    case $1 in
+      *vs_C*) ln -s /sys/devices/system/cpu/online "$2" ;;
+      *) cp "$1" "$2" ;;
+    esac)");
+  EXPECT_THAT(Build(RunIphoneBuild), StartsWith("2 shaders could not be translated"));
+  for (const char* name : {"vs_B", "vs_C"}) {
+    EXPECT_FALSE(FileExists(app_ / "spirv" / (std::string(name) + ".spv"))) << name;
+    EXPECT_THAT(Content(folders_.Build() / "spirv_ios" / (std::string(name) + ".log")),
+                HasSubstr("Could not write "));
+  }
 }
 
 TEST_F(PhoneBuild, AFailedWriteIsAFailureForAndroidToo) {

@@ -1,5 +1,6 @@
 #include <map>
 
+#include "launcher/sources/disc_image.h"
 #include "launcher/sources/source.h"
 #include "launcher/sources/stfs.h"
 #include "support/files.h"
@@ -94,6 +95,34 @@ TEST(Sources, WhatIsNoSoundDiscIsRefused) {
   EXPECT_EQ(error_of("title_update"),
             FIXTURES "/title_update is not an Xbox 360 disc image (no XDVDFS volume found).");
   EXPECT_EQ(error_of("absent"), "Could not open " FIXTURES "/absent: No such file or directory");
+}
+
+// Adds up what is read through it.
+class CountingBlob final : public Blob {
+ public:
+  CountingBlob(std::unique_ptr<Blob> blob, uint64_t& read_bytes)
+      : blob_(std::move(blob)), read_bytes_(read_bytes) {}
+  bool Read(uint64_t offset, std::span<uint8_t> buffer) override {
+    read_bytes_ += buffer.size();
+    return blob_->Read(offset, buffer);
+  }
+  uint64_t Size() const override { return blob_->Size(); }
+
+ private:
+  std::unique_ptr<Blob> blob_;
+  uint64_t& read_bytes_;
+};
+
+// Each of 32 tables names the next twice: walked naively, the last one is read 2^32 times. The
+// listing's own limit would end that too, but only after hundreds of thousands of table reads.
+TEST(Sources, TablesThatReferToEachOtherAreReadNoMoreThanTheImageHolds) {
+  std::string error;
+  uint64_t read_bytes = 0;
+  const fs::path image = Fixture("refer_twice.iso");
+  auto blob = std::make_unique<CountingBlob>(OpenFileBlob(image, error), read_bytes);
+  EXPECT_FALSE(MountDiscImage(std::move(blob), "disc", error));
+  EXPECT_EQ(error, "disc: the disc's directory tables are damaged.");
+  EXPECT_LE(read_bytes, fs::file_size(image));
 }
 
 TEST(Sources, FilesThatShrankAfterListingFailToRead) {
