@@ -56,7 +56,8 @@ class CaptureFixture : public testing::Test {
                                                          "oPos = c0 + c1 + c250;"};
   static constexpr guest_shader::Shader kPixelSource = {guest_shader::Stage::kPixel, "oC0 = c3;"};
 
-  explicit CaptureFixture(bool with_gpu = false) : game_(with_gpu) {
+  explicit CaptureFixture(bool with_gpu = false, Clock& clock = Clock::Steady())
+      : game_(with_gpu, clock) {
     AttachPacketConsumer(&renderer_);
     vertex_shader_ = game_->CreateShader(kVertexSource);
     pixel_shader_ = game_->CreateShader(kPixelSource);
