@@ -30,7 +30,12 @@ struct PacketCollector : PacketConsumer {
     if (!stopped) packets.push_back(std::move(packet));
     return !stopped;
   }
-  FramePacket TakeSpare() override { return {}; }
+  FramePacket TakeSpare() override {
+    if (spares.empty()) return {};
+    FramePacket spare = std::move(spares.front());
+    spares.pop_front();
+    return spare;
+  }
   void WaitForGuestSwap() override { ++paced_swaps; }
   void OnShaderCreated(std::span<const uint8_t>, uint64_t hash, ShaderStage stage) override {
     shaders.push_back(ShaderName(stage, hash));
@@ -38,6 +43,7 @@ struct PacketCollector : PacketConsumer {
 
   bool stopped = false;
   std::deque<FramePacket> packets;
+  std::deque<FramePacket> spares;  // Handed out first, as they are.
   std::vector<uint64_t> noted;
   uint32_t paced_swaps = 0;
   std::vector<std::string> shaders;
@@ -50,7 +56,8 @@ class CaptureFixture : public testing::Test {
                                                          "oPos = c0 + c1 + c250;"};
   static constexpr guest_shader::Shader kPixelSource = {guest_shader::Stage::kPixel, "oC0 = c3;"};
 
-  explicit CaptureFixture(bool with_gpu = false) : game_(with_gpu) {
+  explicit CaptureFixture(bool with_gpu = false, Clock& clock = Clock::Steady())
+      : game_(with_gpu, clock) {
     AttachPacketConsumer(&renderer_);
     vertex_shader_ = game_->CreateShader(kVertexSource);
     pixel_shader_ = game_->CreateShader(kPixelSource);

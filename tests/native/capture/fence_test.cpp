@@ -152,6 +152,49 @@ TEST_F(Fence, ADiscardedFrameIsNotWaitedForAndItsCopiesAreFreed) {
   }
 }
 
+// The steady clock, read by nothing but the fence coupling's waits.
+class WatchedClock final : public Clock {
+ public:
+  TimePoint Now() override {
+    ++reads;
+    return Steady().Now();
+  }
+  void SleepUntil(TimePoint time) override { Steady().SleepUntil(time); }
+
+  std::atomic<uint32_t> reads = 0;
+};
+
+WatchedClock g_watched_clock;
+
+class FenceWait : public CaptureFixture {
+ protected:
+  FenceWait() : CaptureFixture(false, g_watched_clock) {}
+
+  ScopedCvar patience_{"sarn_native_fence_wait_ms", "1000000"};
+};
+
+TEST_F(FenceWait, TheDrawWaitedForIsKeptWhileTheQueueGrowsBehindIt) {
+  Draw(0);
+  const uint32_t fence = game_->InsertFence();
+  const uint64_t frame = Swap().frame;
+  const uint32_t reads = g_watched_clock.reads;
+  std::future<void> processor =
+      std::async(std::launch::async, [this, fence] { WriteFence(fence); });
+  ASSERT_TRUE(WaitUntil([&] { return g_watched_clock.reads > reads; }));
+  // Reach the processor's queue when the frame it waits for is recorded, which moves that queue.
+  for (int i = 0; i < 1000; ++i) Draw(1);
+  feedback_.FenceCopiesRecorded(frame);
+  processor.get();
+
+  PassFence();
+  FramePacket& packet = Swap();
+  feedback_.ApplyFenceCopies(packet);
+  ASSERT_THAT(packet.draws, SizeIs(1000));
+  for (const DrawCommand& draw : {packet.draws.front(), packet.draws.back()}) {
+    EXPECT_THAT(CopiedVertices(packet, draw), ElementsAre(101, 102, 103));
+  }
+}
+
 // Records each frame on a thread of its own, reading the vertices as the backend would.
 class ThreadedRenderer : public PacketCollector {
  public:

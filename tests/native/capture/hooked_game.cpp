@@ -10,12 +10,12 @@
 
 namespace sarn::test {
 
-HookedGame::HookedGame(bool with_gpu) : d3d_(SetUp(with_gpu)) {}
+HookedGame::HookedGame(bool with_gpu, Clock& clock) : d3d_(SetUp(with_gpu, clock)) {}
 
-game::Guest HookedGame::SetUp(bool with_gpu) {
+game::Guest HookedGame::SetUp(bool with_gpu, Clock& clock) {
   native::Capture* capture = &native::ProcessCapture();
   std::destroy_at(capture);
-  std::construct_at(capture, quor_shader_float_constant_bitmap, Clock::Steady());
+  std::construct_at(capture, quor_shader_float_constant_bitmap, clock);
 
   quor::RuntimeConfig config{.kernel_init = quor::kernel::InitializeKernel};
   if (with_gpu) config.graphics = quor::system::LoadGpuPlugin("xenos", "any");

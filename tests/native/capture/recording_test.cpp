@@ -338,5 +338,35 @@ TEST_F(Recording, AQueryIsNotReadyThenHasItsResultOrFallsBackToTheGame) {
           "old, 2 not ready yet, 1 fell back to the command processor (2 query objects)"));
 }
 
+// Last: every arena that the process creates from now on starts as large as this one.
+TEST_F(Recording, ACommandThatWouldTakeTheArenaPastTheFenceBitIsDropped) {
+  FramePacket full;
+  full.arena.Grow(ByteArena::kMaxBytes);
+  // As if the frame had filled its arena but for one register image.
+  full.arena.Truncate(ByteArena::kMaxBytes - xenos_regs::kImageBytes - 100);
+  renderer_.spares.push_back(std::move(full));
+  Swap();
+
+  const game::Query query = game_->CreateQuery();
+  game_->Clear(1, 0);
+  game_->Clear(1, 0);
+  Draw(2);
+  Store(game_->BeginVertices(Primitive::kPoints, 1, 4), {5});
+  game_->EndVertices();
+  game_->IssueQuery(query, game::kQueryEnd);
+  game_->Resolve(game_->CreateTexture({.width = 64, .height = 32}));
+  const FramePacket& packet = Swap();
+  EXPECT_EQ(Outline(packet), "C Q");
+  EXPECT_EQ(packet.arena.size(), ByteArena::kMaxBytes - 100);
+  feedback_.FenceCopiesRecorded(packet.frame);
+
+  Draw(1);
+  PassFence();
+  FramePacket& next = Swap();
+  feedback_.ApplyFenceCopies(next);
+  ASSERT_EQ(Outline(next), "D1");
+  EXPECT_THAT(CopiedVertices(next, next.draws[0]), ElementsAre(101, 102, 103));
+}
+
 }  // namespace
 }  // namespace sarn::test
