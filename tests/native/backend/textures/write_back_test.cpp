@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "base/guest_memory.h"
+#include "tests/native/backend/deferred/transcript_list.h"
 #include "tests/native/backend/targets/resource_scene.h"
 
 namespace sarn::test {
@@ -159,6 +160,36 @@ TEST_P(WriteBacks, TheLastResolveWinsAndAFullStagingBufferDropsTheRest) {
   Finish();
   EXPECT_TRUE(IsWritten(wide[3]));
   EXPECT_FALSE(IsWritten(wide[4]));
+}
+
+// Validation cannot see a missing barrier before the host reads, so the recorded calls are read.
+TEST_P(WriteBacks, TheirBytesAreMadeVisibleToTheHostAfterTheLastConversion) {
+  const game::FetchConstant texture = NewGuarded({k8888, 32, 32});
+  TranscriptList list;
+  harness_.around_execute = [&](rhi::RenderCommandList&, const auto& execute) { execute(list); };
+  // Converted at once in the first frame, and at its end in the second.
+  for (int frame = 0; frame < 2; ++frame) {
+    list.calls.clear();
+    frame_.Clear(kClearColor, kRed);
+    frame_.Resolve(texture);
+    harness_.Submit(frame_.packet());
+    frame_.Restart();
+
+    const auto conversion =
+        std::ranges::find_if(list.calls.rbegin(), list.calls.rend(),
+                             [](auto& call) { return call.starts_with("dispatch"); });
+    ASSERT_NE(conversion, list.calls.rend());
+    const auto reaches_host = [](const std::string& call) {
+      constexpr std::string_view kName = "barriers";
+      return call.starts_with(kName) &&
+             (LoadLittle<uint32_t>(call.data() + kName.size()) & rhi::RenderBarrierStages::COPY) &&
+             call.compare(kName.size() + 4, 4, "null") != 0;
+    };
+    EXPECT_TRUE(std::any_of(list.calls.rbegin(), conversion, reaches_host)) << "frame " << frame;
+  }
+  harness_.around_execute = [](rhi::RenderCommandList& real, const auto& execute) {
+    execute(real);
+  };
 }
 
 TEST(ShadowMode, LeavesGuestMemoryToTheEmulatedGpu) {
