@@ -38,8 +38,10 @@ else()
   file(COPY ${libraries}/libSDL3.so.0 DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} FOLLOW_SYMLINK_CHAIN)
 endif()
 sarn_dependency(fmt::fmt LIBRARY libfmt.a INCLUDE ${sources}/fmt/include)
+# Built without thread-local storage for Windows: see dependencies/CMakeLists.txt.
 sarn_dependency(spdlog::spdlog LIBRARY libspdlog.a INCLUDE ${sources}/spdlog/include
-  DEFINE SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL DEPS fmt::fmt Threads::Threads)
+  DEFINE SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL $<$<BOOL:${WIN32}>:SPDLOG_NO_TLS>
+  DEPS fmt::fmt Threads::Threads)
 # By default it reads its input through 64-bit pointers. Inlined, that breaks the aliasing rules, and
 # GCC may hash an array of words before it has been written. 0 reads with memcpy, at no cost.
 sarn_dependency(xxhash::xxhash INCLUDE ${sources}/xxhash DEFINE XXH_INLINE_ALL XXH_FORCE_MEMORY_ACCESS=0)

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "render_interface/device.h"
 
@@ -102,13 +105,23 @@ std::vector<Item> Enumerate(Function enumerate, Arguments... arguments) {
   return items;
 }
 
+// A vector of `Item` that lives until the process ends. The thread-local pointer to it needs no
+// destructor: MinGW frees a thread's storage before it destroys that thread's objects.
+template <typename Item>
+std::vector<Item>* NewScratch() {
+  static std::mutex mutex;
+  static std::vector<std::unique_ptr<std::vector<Item>>> every_thread;
+  const std::lock_guard lock(mutex);
+  return every_thread.emplace_back(std::make_unique<std::vector<Item>>()).get();
+}
+
 // This thread's emptied vector of `Item`, which keeps its capacity: recording and submitting
 // allocate nothing in the steady state. One use of each type at a time.
 template <typename Item>
 std::vector<Item>& Scratch() {
-  thread_local std::vector<Item> items;
-  items.clear();
-  return items;
+  thread_local std::vector<Item>* const items = NewScratch<Item>();
+  items->clear();
+  return *items;
 }
 
 }  // namespace rhi

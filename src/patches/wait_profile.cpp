@@ -81,9 +81,11 @@ void WaitProfile::SemaphoreRelease(PPCContext& ctx, uint8_t* base, PPCFunc* impl
 }
 
 WaitProfile::ThreadTable& WaitProfile::Table() {
-  thread_local const std::shared_ptr<ThreadTable> table = [this] {
+  // A plain pointer, since MinGW frees a thread's storage before it destroys that thread's
+  // objects; `tables_` keeps the table.
+  thread_local ThreadTable* const table = [this] {
     const std::lock_guard lock(tables_mutex_);
-    return tables_.emplace_back(std::make_shared<ThreadTable>());
+    return tables_.emplace_back(std::make_shared<ThreadTable>()).get();
   }();
   return *table;
 }

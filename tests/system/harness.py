@@ -54,6 +54,9 @@ class Screen:
     def xdotool(self, *arguments):
         return self._output("xdotool", *arguments).decode()
 
+    def wmctrl(self, *arguments):
+        return self._output("wmctrl", *arguments).decode()
+
     def find_window(self, title):
         """Waits for a visible window whose title matches the regular expression."""
         return wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", title).split(),

@@ -25,7 +25,9 @@ def show(host, expected):
 
 
 def close(host, window):
-    host.desktop.xdotool("windowactivate", "--sync", window, "key", "alt+F4")
+    """As the window's close button does. A key for the window manager can be lost on a busy
+    machine, so this asks the window manager directly."""
+    host.desktop.wmctrl("-i", "-c", window)
     assert host.wait() == 0
 
 
