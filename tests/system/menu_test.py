@@ -8,6 +8,7 @@ import os
 import socket
 
 from harness import BIN, PATIENCE, WINDOWS, Host
+from playing import close
 
 SETTINGS = [
     "sarn_fps_limit", "sarn_native_vsync", "sarn_native_fps", "sarn_native_tile_penumbra_all",
@@ -37,8 +38,7 @@ class Player:
         return self
 
     def quit(self):
-        self.key("alt+F4")
-        assert self.host.wait() == 0
+        close(self.host, self.window)
 
     def resize(self, width, height):
         self.desktop.xdotool("windowmove", self.window, 0, 0, "windowsize", self.window, width, height)

@@ -111,7 +111,7 @@ def test_window_takes_keys_and_screenshots_until_it_is_closed(tmp_path, desktop)
     assert Image.open(shot).size == (1280, 720)
     assert shot.stat().st_size == 16 + 1280 * 720 * 3
 
-    desktop.xdotool("key", "alt+F4")
+    desktop.wmctrl("-i", "-c", window)
     assert host.wait() == 0
     assert re.search(r"(?s)Window closing, shutting down\.\.\..*"
                      r"Title terminated; hard-exiting process\.", host.log())

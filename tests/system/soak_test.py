@@ -17,6 +17,7 @@ CHANGES = ["sarn_native_vsync=true", "sarn_native_record_thread=true", "sarn_tou
 # How far a figure's least value in a round may rise. The caches shed once in 60 frames what the
 # scene adds in each. Any other object gets less than a leak with every resize would need.
 SLACK = dict(resident_kb=32_000, heap_kb=2_000, VkBuffer=60, VkImage=60, VkImageView=120)
+MEMORY = {"resident_kb", "heap_kb"}
 OBJECT_SLACK = 2
 
 
@@ -75,13 +76,19 @@ def test_memory_and_vulkan_objects_stay_flat(tmp_path, desktop):
 
     first = last = play_round(host, window, census)
     assert first["VkImage"] >= 16 and first["VkPipeline"] >= 8, "the census misses objects"
+    # Memory is judged from half-way on: the driver's memory blocks are touched page by page as the
+    # caches place their objects, which adds resident pages for thousands of frames without a leak.
+    memory_from = first
     while last is first or last["frame"] < FRAMES:
         last = play_round(host, window, census)
-        grown = {name: (first[name], least) for name, least in last.items()
-                 if name != "frame" and least - first[name] > SLACK.get(name, OBJECT_SLACK)}
+        if memory_from["frame"] < FRAMES // 2 <= last["frame"]:
+            memory_from = last
+        grown = {name: (since[name], least) for name, least in last.items() if name != "frame"
+                 for since in [memory_from if name in MEMORY else first]
+                 if least - since[name] > SLACK.get(name, OBJECT_SLACK)}
         assert not grown, f"from frame {first['frame']} to {last['frame']}"
 
     desktop.xdotool("windowsize", window, *scene_pictures.SIZE)
     host.wait_for(lambda: shows_a_whole_frame(desktop, window), "the predicted picture")
     close(host, window)
-    print(first, last, sep="\n")
+    print(first, memory_from, last, sep="\n")
