@@ -7,7 +7,7 @@ namespace quor {
 
 template <typename Dialog, typename Create>
 void Overlays::Bind(const char* name, const char* key, const char* description,
-                    std::unique_ptr<Dialog>& dialog, Create create) {
+                    std::unique_ptr<Dialog>& dialog, const Create& create) {
   binds_.push_back(name);
   ui::RegisterBind(name, key, description, [this, &dialog, create] {
     dialog = dialog ? nullptr : create();

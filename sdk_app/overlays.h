@@ -33,7 +33,7 @@ class Overlays final : private ui::ImGuiDialog {
  private:
   template <typename Dialog, typename Create>
   void Bind(const char* name, const char* key, const char* description,
-            std::unique_ptr<Dialog>& dialog, Create create);
+            std::unique_ptr<Dialog>& dialog, const Create& create);
   void OnDraw(ImGuiIO& io) override;
 
   ui::ImGuiDrawer& drawer_;

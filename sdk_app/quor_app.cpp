@@ -55,14 +55,19 @@ void LogStartUp(const std::string& name, const PathConfig& paths) {
     SARN_LOG_DEBUG("Loaded config: {}", PathToUtf8(paths.config_file.filename()));
   }
   SARN_LOG_DEBUG("{} starting", name);
-  const auto log_if_set = [](const char* label, const fs::path& root) {
-    if (!root.empty()) SARN_LOG_DEBUG("{}{}", label, PathToUtf8(root));
+  struct Root {
+    const char* label;
+    const fs::path& path;
+    bool even_empty;
   };
-  log_if_set("  Game directory: ", paths.game_data_root);
-  log_if_set("  User data:      ", paths.user_data_root);
-  log_if_set("  Update data:    ", paths.update_data_root);
-  SARN_LOG_DEBUG("  Cache root:     {}", PathToUtf8(paths.cache_root));
-  log_if_set("  Metadata root:  ", paths.metadata_root);
+  for (const Root& root : {Root{"  Game directory: ", paths.game_data_root, false},
+                           Root{"  User data:      ", paths.user_data_root, false},
+                           Root{"  Update data:    ", paths.update_data_root, false},
+                           Root{"  Cache root:     ", paths.cache_root, true},
+                           Root{"  Metadata root:  ", paths.metadata_root, false}}) {
+    if (root.even_empty || !root.path.empty())
+      SARN_LOG_DEBUG("{}{}", root.label, PathToUtf8(root.path));
+  }
 }
 
 }  // namespace
@@ -129,8 +134,9 @@ bool QuorApp::SetupPresentation() {
   if (!SetupGraphicsSystem() || !OpenWindow()) return false;
   if (config_.graphics) {
     AttachPresenter();
-  } else if ((immediate_drawer_ = OnCreateImmediateDrawer())) {
-    SetupOverlays(nullptr, immediate_drawer_.get());
+  } else {
+    immediate_drawer_ = OnCreateImmediateDrawer();
+    if (immediate_drawer_) SetupOverlays(nullptr, immediate_drawer_.get());
   }
   return true;
 }

@@ -69,7 +69,8 @@ std::error_code CopyFolder(const fs::path& from, const fs::path& to) {
   for (fs::directory_iterator item(from, failure), end; !failure && item != end;
        item.increment(failure)) {
     const auto copy = item->is_directory(failure) ? CopyFolder : CopyOver;
-    if ((failure = copy(item->path(), to / item->path().filename()))) break;
+    failure = copy(item->path(), to / item->path().filename());
+    if (failure) break;
   }
   return failure;
 }

@@ -86,7 +86,9 @@ void* VulkanBuffer::map(uint32_t, const RenderRange*) {
 }
 
 void VulkanBuffer::unmap(uint32_t, const RenderRange*) {
-  if (map_count_ > 0 && --map_count_ == 0) vmaUnmapMemory(context_.allocator, allocation_);
+  if (map_count_ == 0) return;
+  --map_count_;
+  if (map_count_ == 0) vmaUnmapMemory(context_.allocator, allocation_);
 }
 
 std::unique_ptr<RenderBufferFormattedView> VulkanBuffer::createBufferFormattedView(

@@ -225,6 +225,7 @@ std::unique_ptr<RenderCommandQueue> VulkanDevice::createCommandQueue(RenderComma
                                           : type == RenderCommandListType::COMPUTE ? 1
                                                                                    : 0];
   std::vector<QueueLoad> loads;
+  loads.reserve(queues_.size());
   for (const VulkanQueue& queue : queues_) loads.push_back({queue.family, queue.users});
   return std::make_unique<VulkanCommandQueue>(context_, queues_[ChooseQueue(loads, family)]);
 }

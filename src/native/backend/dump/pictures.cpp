@@ -13,7 +13,7 @@ constexpr uint32_t kBlockEdge = 4;
 constexpr uint32_t kBc1BlockBytes = 8;
 
 uint8_t FloatToByte(float value) {
-  return value > 0 ? static_cast<uint8_t>(std::min(value, 1.0f) * 255 + 0.5f) : 0;
+  return value > 0 ? static_cast<uint8_t>(std::lround(std::min(value, 1.0f) * 255)) : 0;
 }
 
 // The console's half floats have no NaN: those bit patterns are its largest numbers.

@@ -18,7 +18,8 @@ const Image& HeldFrame::HoldFront(Frame& frame, Image& live, bool lost_draws) {
     return live;
   }
   ++run_;
-  if (++total_ <= 10 || total_ % 100 == 0) {
+  ++total_;
+  if (total_ <= 10 || total_ % 100 == 0) {
     SARN_LOG_INFO("[native] frame lost draws: showing the previous frame instead ({} so far)",
                   total_);
   }

@@ -63,6 +63,7 @@ void PassLog::FinishFrame(uint64_t guest_frame) {
 
 void PassLog::LogAndResetCounts() {
   std::vector<std::pair<uint32_t, std::string_view>> kinds;
+  kinds.reserve(pass_kinds_.size());
   for (const auto& [reason, count] : pass_kinds_) kinds.emplace_back(count, reason);
   std::ranges::sort(kinds, std::greater());
   for (const auto& [count, reason] : kinds) {
