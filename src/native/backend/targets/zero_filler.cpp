@@ -12,7 +12,7 @@ constexpr uint64_t kZeroBytes = 16 << 20;
 
 }  // namespace
 
-void ZeroFiller::ZeroTexture(Frame& frame, Image& image) {
+void ZeroFiller::ZeroTexture(Frame& frame, Image& image, bool in_storage_array) {
   if (!SARN_GET(sarn_native_zero_new_targets) || rhi::RenderFormatIsDepth(image.format)) return;
   const uint64_t texels = uint64_t{image.texture_width} * image.texture_height;
   if (texels * rhi::RenderFormatSize(image.format) > kZeroBytes || !PrepareZeros()) return;
@@ -27,6 +27,9 @@ void ZeroFiller::ZeroTexture(Frame& frame, Image& image) {
           Location::Subresource(image.texture.get(), level, layer),
           Location::PlacedFootprint(zeros_.get(), image.format, width, height, 1, width));
     }
+  }
+  if (in_storage_array) {
+    passes_.TransitionForStorage(frame, image, rhi::RenderTextureLayout::GENERAL);
   }
 }
 

@@ -13,8 +13,10 @@ class ZeroFiller {
   ZeroFiller(rhi::RenderDevice& device, RenderPasses& passes) : device_(device), passes_(passes) {}
 
   // Of a single-sample image. Leaves depth textures and those above 16 MiB as they are, and all of
-  // them without sarn_native_zero_new_targets.
-  void ZeroTexture(Frame& frame, Image& image);
+  // them without sarn_native_zero_new_targets. An image in the storage array is left in layout
+  // GENERAL behind a barrier for storage writes too: the validation layer takes every draw or
+  // dispatch that stores through the array to write all of its images.
+  void ZeroTexture(Frame& frame, Image& image, bool in_storage_array = false);
 
  private:
   bool PrepareZeros();

@@ -378,6 +378,34 @@ TEST_F(ResolveWays, AnInPassResolveRestartsThePassOnlyForADestinationAlreadyUsed
   EXPECT_EQ(count_passes(2), 2u);
 }
 
+// A resolve of no pixels still makes its destination, and zero fills it, before the pass opens.
+// The layer takes a later compute or in-pass resolve to store into every image of the storage
+// array, that one too.
+TEST_F(ResolveWays, StorageWritesComeAfterTheZeroFillOfADestinationThatGotNoPixels) {
+  for (const Way way : {Way::kCompute, Way::kInPass}) {
+    Start(way);
+    const game::FetchConstant texture = NewDestination();
+    harness_->SetCvar("sarn_native_fetch_debug", "1");
+    for (const Rect empty : {Rect{4, 4, 4, 20}, Rect{4, 4, 20, 4}}) {
+      frame_.Restart();
+      const game::FetchConstant unwritten = harness_->NewTexture({k8888, 16, 16});
+      Place(frame_.Resolve(unwritten, 1), empty, 0, 0);
+      frame_.SetColorTarget(0, 0, kTargetFloat10);
+      frame_.DrawRect(kSmall);
+      frame_.SetColorTarget(0, 0, kTargetFixed10);
+      Place(frame_.Present(texture), {3, 5, 60, 50}, 7, 2).flags = 1;
+      const std::vector<uint8_t> bytes = Run();
+      const uint8_t* const texel = &bytes[4 * (2 * 48 + 7)];
+      // The tint of sarn_native_fetch_debug shows that the resolve went in the pass.
+      if (way == Way::kInPass) {
+        EXPECT_EQ(LoadLittle<uint32_t>(texel), Texel(0xFFFF00FF));
+      } else {
+        EXPECT_EQ(texel[0], 22);
+      }
+    }
+  }
+}
+
 TEST_F(ResolveWays, AnInPassResolveShadesEveryPixelOfACoarsePass) {
   Start(Way::kInPass);
   const game::FetchConstant texture = NewDestination();
