@@ -63,8 +63,11 @@ class Screen:
                         f"a window named {title}")[0]
 
     def screenshot(self, window=None):
-        """What the X server shows of a window, or of the whole screen, as an RGB image."""
+        """What the X server shows of a window, or of the whole screen, as an RGB image; None when
+        the window has gone."""
         dump = self._output("xwd", "-silent", "-nobdrs", *(["-id", window] if window else ["-root"]))
+        if not dump:
+            return None
         fields = struct.unpack(">20I", dump[:80])
         header_size, size, pixel_bits, stride, colours = (
             fields[0], fields[4:6], fields[11], fields[12], fields[19])

@@ -17,11 +17,14 @@ def game_window(host):
 
 
 def show(host, expected):
-    """Waits until the running host's window shows the picture."""
-    window = game_window(host)
-    host.wait_for(lambda: scene_pictures.matches(host.desktop.screenshot(window), expected),
-                  "the predicted picture")
-    return window
+    """Waits until the running host's window shows the picture, and gives that window. It is looked
+    up at every try: Wine may give a starting window a new X window."""
+    def shown_in():
+        window = game_window(host)
+        picture = host.desktop.screenshot(window)
+        return picture is not None and scene_pictures.matches(picture, expected) and window
+
+    return host.wait_for(shown_in, "the predicted picture")
 
 
 def close(host, window):
