@@ -105,13 +105,20 @@ TEST_F(RendererTest, RefusesAPacketOnlyAfterTheFrameUnderWay) {
   may_finish.set_value();
 }
 
-TEST_F(RendererTest, GoesOnPresentingWhenTheBackendFailsToStart) {
+// A real window's surface for a presenter whose backend fails to start, so that only the
+// presenter's own work reaches the driver.
+struct BackendlessScreen {
+  BackendlessScreen() { window.surface = real_window.Surface(); }
+
   test::Gpu gpu;
-  const test::TestWindow real_window(64, 64);
+  const test::TestWindow real_window{64, 64};
   test::FakeWindow window;
-  window.surface = real_window.Surface();
-  const test::Swapped no_layout(vkCreatePipelineLayout,
-                                [](auto...) { return VK_ERROR_OUT_OF_HOST_MEMORY; });
+  const test::Swapped<PFN_vkCreatePipelineLayout> no_layout{
+      vkCreatePipelineLayout, [](auto...) { return VK_ERROR_OUT_OF_HOST_MEMORY; }};
+};
+
+TEST_F(RendererTest, GoesOnPresentingWhenTheBackendFailsToStart) {
+  BackendlessScreen screen;
   const test::ScopedCvar counter("sarn_native_fps", "true");
   BackendLink link(capture_);
   Requests requests;
@@ -125,7 +132,8 @@ TEST_F(RendererTest, GoesOnPresentingWhenTheBackendFailsToStart) {
     return present(arguments...);
   });
   {
-    Presenter presenter(gpu.device(), window, link, requests, statistics, Clock::Steady());
+    Presenter presenter(screen.gpu.device(), screen.window, link, requests, statistics,
+                        Clock::Steady());
     requests.dump.Raise();
     requests.screenshot.Raise();
     for (uint64_t frame = 0; frame < 3; ++frame) presenter.Present({.frame = frame});
@@ -138,12 +146,7 @@ TEST_F(RendererTest, GoesOnPresentingWhenTheBackendFailsToStart) {
 // A driver may hold an acquire until an earlier image has been presented, and that present needs
 // the swap chain's lock, which the acquire holds.
 TEST_F(RendererTest, AcquiresOnlyOnceThePreviousFrameIsPresented) {
-  test::Gpu gpu;
-  const test::TestWindow real_window(64, 64);
-  test::FakeWindow window;
-  window.surface = real_window.Surface();
-  const test::Swapped no_layout(vkCreatePipelineLayout,
-                                [](auto...) { return VK_ERROR_OUT_OF_HOST_MEMORY; });
+  BackendlessScreen screen;
   BackendLink link(capture_);
   Requests requests;
   FrameStatistics statistics;
@@ -174,7 +177,8 @@ TEST_F(RendererTest, AcquiresOnlyOnceThePreviousFrameIsPresented) {
     return present(arguments...);
   });
   {
-    Presenter presenter(gpu.device(), window, link, requests, statistics, Clock::Steady());
+    Presenter presenter(screen.gpu.device(), screen.window, link, requests, statistics,
+                        Clock::Steady());
     for (uint64_t frame = 0; frame < 6; ++frame) presenter.Present({.frame = frame});
   }
   EXPECT_EQ(presents, 6);
