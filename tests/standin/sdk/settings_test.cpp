@@ -4,7 +4,11 @@
 #include <spdlog/logger.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "support/files.h"
 #include "support/text.h"
@@ -101,6 +105,32 @@ TEST(Logging, AppliesCategoryLevelsAndRotatesTheFile) {
   EXPECT_THAT(sarn::ReadFileText(logs / "quor.1.log").value(), HasSubstr("ccc"));
   EXPECT_THAT(sarn::ReadFileText(logs / "quor.2.log").value(), HasSubstr("bbb"));
   EXPECT_FALSE(sarn::FileExists(logs / "quor.3.log"));
+}
+
+// A formatted line may leave state with the thread that wrote it. MinGW frees a thread's storage
+// before it destroys that thread's objects, so such state would be destroyed in freed memory, which
+// the other threads soon reuse.
+TEST(Logging, ThreadsThatLogAndEndLeaveTheProcessWhole) {
+  const TempFolder folder;
+  InitLogging({.log_dir = folder.path(), .level = "info"});
+  std::atomic<bool> stop = false;
+  std::vector<std::thread> churn;
+  for (int i = 0; i < 3; ++i) {
+    churn.emplace_back([&] {
+      while (!stop) {
+        std::vector<std::string> strings;
+        for (int j = 0; j < 200; ++j) strings.emplace_back(40 + j % 30, 'x');
+      }
+    });
+  }
+  for (int i = 0; i < 2000; ++i) {
+    std::thread([] { GetLoggerRaw(log::core())->info("a line from a short thread"); }).join();
+  }
+  stop = true;
+  for (std::thread& thread : churn) thread.join();
+  InitLogging({});
+  EXPECT_THAT(sarn::ReadFileText(folder / "quor.log").value(),
+              HasSubstr("a line from a short thread"));
 }
 
 }  // namespace
