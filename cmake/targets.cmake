@@ -97,7 +97,8 @@ function(sarn_system_test file)
     add_test(NAME ${test} COMMAND ${SARN_PYTHON} -m pytest -q -x -p no:cacheprovider
       --basetemp=${CMAKE_BINARY_DIR}/scratch/${stem}.${function}
       ${CMAKE_CURRENT_SOURCE_DIR}/${file}::${function})
-    set_tests_properties(${test} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900 COST 10
+    # A host keeps at least two processors busy: its own threads and the software driver's.
+    set_tests_properties(${test} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900 COST 10 PROCESSORS 2
       ENVIRONMENT SARN_PRESET=${SARN_PRESET})
   endforeach()
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/scratch)
