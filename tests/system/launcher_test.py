@@ -48,6 +48,8 @@ def expect_the_game(release, picture):
     """The default scene's sunset has thousands of colours; a window that is only cleared has one."""
     def shows_the_scene():
         screen = release.desktop.screenshot(release.desktop.find_window("^Sarn$"))
+        if screen is None:  # Wine gave the window a new X window meanwhile.
+            return False
         screen.save(picture)
         return screen.getcolors(maxcolors=3000) is None
 

@@ -24,19 +24,20 @@ def press(host, window, key, log_line):
 
 def test_default_scene_appears_and_closing_the_window_exits(tmp_path, desktop):
     def is_island_at_sunset():
-        picture = desktop.screenshot(window)
+        picture = desktop.screenshot(game_window(host))
+        if picture is None:  # Wine gave the window a new X window meanwhile.
+            return False
         picture.save(tmp_path / "default.png")
         sky, sea = picture.getpixel((1100, 230)), picture.getpixel((640, 700))
         return len(set(picture.getdata())) > 10_000 and sky[0] > sky[2] and sea[2] > sea[0]
 
     desktop.start_window_manager()
     host = PlainHost(tmp_path, desktop, step_ms=0).start()
-    window = game_window(host)
     host.wait_for(is_island_at_sunset, "the island")
     if WINDOWS:
         host.wait_for(lambda: not desktop.xdotool("search", "--onlyvisible", "--name", "quorlink"),
                       "the SDK's window to be hidden")
-    close(host, window)
+    close(host, game_window(host))
     assert ("[native] window closed, exiting" in host.log()) == WINDOWS
 
 
