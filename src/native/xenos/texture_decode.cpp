@@ -39,11 +39,16 @@ void LayOutLevels(const TextureStorage& storage, DecodedTexture& out) {
 void DecodeLevel(const RowReader& reader, const StoredLevel& level, uint32_t slices,
                  HostFormat host, uint8_t* destination) {
   const size_t row_bytes = HostRowBytes(level, host.format);
-  const bool converts = host.conversion != TexelConversion::kCopy;
-  std::vector<uint8_t> packed_row(converts ? reader.RowBytes() : 0);
+  if (host.conversion == TexelConversion::kCopy) {
+    for (uint32_t slice = 0; slice < slices; ++slice, destination += row_bytes * level.rows) {
+      reader.Read(0, level.rows, slice, destination, row_bytes);
+    }
+    return;
+  }
+  std::vector<uint8_t> packed_row(reader.RowBytes());
   for (uint32_t slice = 0; slice < slices; ++slice) {
     for (uint32_t row = 0; row < level.rows; ++row, destination += row_bytes) {
-      reader.Read(row, slice, converts ? packed_row.data() : destination);
+      reader.Read(row, 1, slice, packed_row.data(), reader.RowBytes());
       ConvertRow(host.conversion, packed_row.data(), destination, level.columns);
     }
   }

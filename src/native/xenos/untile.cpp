@@ -12,19 +12,55 @@ namespace {
 using quor::graphics::texture_util::GetTiledOffset2D;
 using quor::graphics::texture_util::GetTiledOffset3D;
 
-constexpr uint32_t kTileEdge = 32;
 constexpr uint32_t kRunBytes = sizeof(HalfVector);
 
 template <GuestEndian kEndian>
-void CopySwappedRun(const uint8_t* source, uint8_t* destination) {
-  auto run = LoadLittle<HalfVector>(source);
+HalfVector Swapped(HalfVector run) {
   if constexpr (kEndian == GuestEndian::k8in16 || kEndian == GuestEndian::k8in32) {
     run = SwapBytesOfHalves(run);
   }
   if constexpr (kEndian == GuestEndian::k8in32 || kEndian == GuestEndian::k16in32) {
     run = SwapHalvesOfWords(run);
   }
-  StoreLittle<HalfVector>(destination, run);
+  return run;
+}
+
+template <GuestEndian kEndian>
+void CopySwappedRun(const uint8_t* source, uint8_t* destination) {
+  StoreLittle<HalfVector>(destination, Swapped<kEndian>(LoadLittle<HalfVector>(source)));
+}
+
+// Calls `function` with the number as a compile-time constant.
+template <typename Function>
+void WithRuns(uint32_t runs, Function function) {
+  switch (runs) {
+    case 8:
+      return function(std::integral_constant<uint32_t, 8>());
+    case 16:
+      return function(std::integral_constant<uint32_t, 16>());
+    default:
+      return function(std::integral_constant<uint32_t, 32>());
+  }
+}
+
+// `rows` rows of `tiles` tiles side by side, whose runs lie at `offsets`, a row after another. The
+// tiles are read in their order in memory; the rows of one are written together.
+template <GuestEndian kEndian, uint32_t kRuns>
+void WalkTiles(const uint8_t* tile, uint32_t tiles, size_t tile_bytes, const uint32_t* offsets,
+               uint32_t rows, uint8_t* destination, size_t stride) {
+  constexpr size_t kTileRowBytes = kRuns * sizeof(HalfVector);
+  for (; tiles > 0; --tiles, tile += tile_bytes, destination += kTileRowBytes) {
+    const uint32_t* row_offsets = offsets;
+    uint8_t* row = destination;
+    for (uint32_t left = rows; left > 0; --left, row_offsets += kRuns, row += stride) {
+// Unrolled further, rows of four-byte blocks came out slower.
+#pragma GCC unroll 4
+      for (uint32_t run = 0; run < kRuns; ++run) {
+        const HalfVector stored = LoadLittle<HalfVector>(tile + row_offsets[run]);
+        StoreLittle<HalfVector>(row + run * sizeof(HalfVector), Swapped<kEndian>(stored));
+      }
+    }
+  }
 }
 
 // Calls `function` with the mode as a compile-time constant.
@@ -68,48 +104,65 @@ RowReader::RowReader(const TextureStorage& storage, const StoredLevel& level,
       level_(level),
       bytes_(bytes),
       endian_(endian),
-      log2_(storage.block_bytes_log2) {}
+      log2_(storage.block_bytes_log2) {
+  // With blocks of four bytes and more a tile is one piece of memory.
+  if (!storage.tiled || log2_ < 2 || storage.is_volume || level.left != 0) return;
+  whole_tiles_ = level.columns / kTileEdge;
+  if (whole_tiles_ == 0) return;
+  const uint32_t run_blocks = TiledRunBlocks(log2_);
+  runs_ = kTileEdge / run_blocks;
+  for (uint32_t row = 0; row < std::min(level.rows, kTileEdge); ++row) {
+    const uint32_t y = (level.top + row) % kTileEdge;
+    for (uint32_t run = 0; run < runs_; ++run) {
+      run_offsets_[y * runs_ + run] = GetTiledOffset2D(run * run_blocks, y, kTileEdge, log2_);
+    }
+  }
+}
 
-void RowReader::Read(uint32_t row, uint32_t slice, uint8_t* destination) const {
-  size_t in_host_order = 0;
+void RowReader::Read(uint32_t first, uint32_t count, uint32_t slice, uint8_t* destination,
+                     size_t stride) const {
+  for (uint32_t row = first; row < first + count;) {
+    // The rows up to the end of this row of tiles.
+    const uint32_t rows = std::min(first + count - row, kTileEdge - (level_.top + row) % kTileEdge);
+    uint8_t* const at = destination + size_t{row - first} * stride;
+    const uint32_t columns_read = ReadWholeTiles(row, rows, at, stride);
+    for (uint32_t done = 0; done < rows; ++done) {
+      ReadRest(columns_read, row + done, slice, at + done * stride);
+    }
+    row += rows;
+  }
+}
+
+uint32_t RowReader::ReadWholeTiles(uint32_t first, uint32_t count, uint8_t* destination,
+                                   size_t stride) const {
+  if (whole_tiles_ == 0) return 0;
+  const uint32_t y = level_.top + first;
+  const size_t tile_bytes = kTileEdge * kTileEdge << log2_;
+  const size_t first_tile = size_t{y / kTileEdge} * DivideRoundingUp(level_.pitch, kTileEdge);
+  if ((first_tile + whole_tiles_) * tile_bytes > bytes_.size()) return 0;
+
+  const uint8_t* const tiles = bytes_.data() + first_tile * tile_bytes;
+  const uint32_t* const offsets = run_offsets_.data() + size_t{y % kTileEdge} * runs_;
+  WithEndian(endian_, [&](auto endian) {
+    WithRuns(runs_, [&](auto runs) {
+      WalkTiles<endian(), runs()>(tiles, whole_tiles_, tile_bytes, offsets, count, destination,
+                                  stride);
+    });
+  });
+  return whole_tiles_ * kTileEdge;
+}
+
+void RowReader::ReadRest(uint32_t first_column, uint32_t row, uint32_t slice,
+                         uint8_t* destination) const {
+  const size_t in_host_order = size_t{first_column} << log2_;
+  if (first_column == level_.columns) return;
   if (storage_.tiled) {
-    const uint32_t columns_read = ReadWholeTiles(row, destination);
-    in_host_order = size_t{columns_read} << log2_;
-    GatherRuns(columns_read, row, slice, destination);
+    GatherRuns(first_column, row, slice, destination);
   } else {
     const uint64_t stored_row = uint64_t{slice} * storage_.rows_per_slice + level_.top + row;
     CopyOrZero((stored_row * level_.pitch + level_.left) << log2_, RowBytes(), destination);
   }
   SwapInPlace(endian_, destination + in_host_order, RowBytes() - in_host_order);
-}
-
-// With blocks of four bytes and more a tile is one piece of memory, and every tile of a row of
-// tiles is laid out alike: the offsets of one serve them all.
-uint32_t RowReader::ReadWholeTiles(uint32_t row, uint8_t* destination) const {
-  const uint32_t tiles = level_.columns / kTileEdge;
-  if (log2_ < 2 || storage_.is_volume || level_.left != 0 || tiles == 0) return 0;
-
-  const uint32_t y = level_.top + row;
-  const size_t tile_bytes = kTileEdge * kTileEdge << log2_;
-  const size_t first_tile = size_t{y / kTileEdge} * DivideRoundingUp(level_.pitch, kTileEdge);
-  if ((first_tile + tiles) * tile_bytes > bytes_.size()) return 0;
-
-  const uint32_t run_blocks = TiledRunBlocks(log2_);
-  const uint32_t runs = kTileEdge / run_blocks;
-  std::array<uint32_t, kTileEdge> run_offsets;
-  for (uint32_t run = 0; run < runs; ++run) {
-    run_offsets[run] = GetTiledOffset2D(run * run_blocks, y % kTileEdge, kTileEdge, log2_);
-  }
-  WithEndian(endian_, [&](auto mode) {
-    const uint8_t* tile = bytes_.data() + first_tile * tile_bytes;
-    uint8_t* next = destination;
-    for (uint32_t left = tiles; left > 0; --left, tile += tile_bytes) {
-      for (uint32_t run = 0; run < runs; ++run, next += kRunBytes) {
-        CopySwappedRun<mode()>(tile + run_offsets[run], next);
-      }
-    }
-  });
-  return tiles * kTileEdge;
 }
 
 void RowReader::GatherRuns(uint32_t first_column, uint32_t row, uint32_t slice,

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "native/xenos/texture_storage.h"
 
@@ -22,12 +22,18 @@ class RowReader {
             GuestEndian endian);
 
   size_t RowBytes() const { return size_t{level_.columns} << log2_; }
-  // Writes RowBytes() bytes.
-  void Read(uint32_t row, uint32_t slice, uint8_t* destination) const;
+  // Writes `count` rows from `first` on, RowBytes() each and `stride` bytes apart. Whole tiles are
+  // read one after the other, each row of a tile out of a table of where its runs lie.
+  void Read(uint32_t first, uint32_t count, uint32_t slice, uint8_t* destination,
+            size_t stride) const;
 
  private:
+  static constexpr uint32_t kTileEdge = 32;
+
   // Returns the number of columns read, which are already in host order.
-  uint32_t ReadWholeTiles(uint32_t row, uint8_t* destination) const;
+  uint32_t ReadWholeTiles(uint32_t first, uint32_t count, uint8_t* destination,
+                          size_t stride) const;
+  void ReadRest(uint32_t first_column, uint32_t row, uint32_t slice, uint8_t* destination) const;
   void GatherRuns(uint32_t first_column, uint32_t row, uint32_t slice, uint8_t* destination) const;
   void CopyOrZero(uint64_t offset, size_t size, uint8_t* destination) const;
 
@@ -36,6 +42,11 @@ class RowReader {
   std::span<const uint8_t> bytes_;
   GuestEndian endian_;
   uint32_t log2_;
+  uint32_t whole_tiles_ = 0;  // Across; 0 where the level is not read a tile at a time.
+  uint32_t runs_ = 0;         // In a row of a tile.
+  // Where each run of each row lies in its tile, a row of `runs_` after another. Every tile of a
+  // level is laid out alike.
+  std::array<uint32_t, kTileEdge * kTileEdge> run_offsets_;
 };
 
 }  // namespace sarn::native
