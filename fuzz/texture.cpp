@@ -2,6 +2,8 @@
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
+#include <vector>
+
 #include "fuzz/fuzz.h"
 #include "native/xenos/texture_decode.h"
 
@@ -43,6 +45,24 @@ void CheckSizes(const DecodedTexture& texture) {
   SARN_REQUIRE(end != 0 && texture.data.size() == end);
 }
 
+// The texture cache decodes elsewhere, and sees every byte on the way.
+void CheckWrittenElsewhere(PhysicalMemory memory, const TextureFetch& fetch,
+                           const DecodedTexture& texture) {
+  struct Seen final : DecodeObserver {
+    void Decoded(std::span<const uint8_t> bytes) override {
+      all.insert(all.end(), bytes.begin(), bytes.end());
+    }
+    std::vector<uint8_t> all;
+  };
+  TextureDecoder decoder;
+  DecodedTexture layout;
+  SARN_REQUIRE(decoder.Prepare(memory, fetch, layout) && decoder.bytes() == texture.data.size());
+  std::vector<uint8_t> written(decoder.bytes());
+  Seen seen;
+  decoder.Write(written.data(), &seen);
+  SARN_REQUIRE(written == texture.data && seen.all == texture.data);
+}
+
 }  // namespace
 
 // Decoding reads only the ranges that the texture cache watches for changes.
@@ -62,7 +82,10 @@ void Fuzz(Bytes input) {
   // The cache refuses a texture whose mips leave guest memory before it is decoded.
   if (opened[1].size() != ranges->mips.bytes) return;
   for (const Bytes range : opened) ASAN_UNPOISON_MEMORY_REGION(range.data(), range.size());
-  if (DecodedTexture texture; DecodeGuestTexture(memory, fetch, texture)) CheckSizes(texture);
+  if (DecodedTexture texture; DecodeGuestTexture(memory, fetch, texture)) {
+    CheckSizes(texture);
+    CheckWrittenElsewhere(memory, fetch, texture);
+  }
   for (const Bytes range : opened) ASAN_POISON_MEMORY_REGION(range.data(), range.size());
 }
 

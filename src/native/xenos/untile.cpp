@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "native/xenos/byte_swap.h"
+#include "streaming_store.h"
 
 namespace sarn::native {
 namespace {
@@ -97,6 +98,17 @@ void SwapInPlace(GuestEndian endian, uint8_t* bytes, size_t size) {
 }
 
 }  // namespace
+
+void CopyRows(std::span<const uint8_t> source, uint8_t* destination, StoreMode mode) {
+  size_t done = 0;
+  if (mode == StoreMode::kStreaming && reinterpret_cast<uintptr_t>(destination) % kRunBytes == 0) {
+    for (; done + kRunBytes <= source.size(); done += kRunBytes) {
+      StreamStore(destination + done, LoadLittle<HalfVector>(source.data() + done));
+    }
+    EndStreaming();
+  }
+  std::memcpy(destination + done, source.data() + done, source.size() - done);
+}
 
 RowReader::RowReader(const TextureStorage& storage, const StoredLevel& level,
                      std::span<const uint8_t> bytes, GuestEndian endian)

@@ -14,6 +14,14 @@ constexpr uint32_t TiledRunBlocks(uint32_t block_bytes_log2) {
   return std::clamp(16u >> block_bytes_log2, 1u, 8u);
 }
 
+// Whether a copy goes through the caches, or past them when nothing on this processor reads it
+// again soon. Either way the bytes written are the same.
+enum class StoreMode { kCached, kStreaming };
+
+// Copies `source` to `destination`, as `mode` says. Past the caches only pays for a sequential copy
+// that is larger than they are: below that, and for the scattered rows of a tile, it is slower.
+void CopyRows(std::span<const uint8_t> source, uint8_t* destination, StoreMode mode);
+
 // Reads rows of blocks out of one stored level, tiled or linear, into host byte order. Reads
 // nothing outside the given bytes: what lies beyond them comes out as zeros.
 class RowReader {

@@ -200,6 +200,53 @@ TEST_F(Decode, VolumesReachTheirLastSlice) {
   }
 }
 
+// The texture cache decodes into upload memory, which it never reads, and hashes on the way. There
+// the rows pass through buffers, converted or not, and are copied out.
+TEST_F(Decode, WrittenElsewhereTheBytesAreTheSameAndAreSeenInOrder) {
+  struct Case {
+    game::TextureDesc desc;
+    Bytes texel;      // Of every block; random ones when empty.
+    Bytes converted;  // What every texel becomes, when it is converted.
+  };
+  const Case kCases[] = {
+      // Above 16 MiB, and rows that pass in pieces of 16.
+      {{k8888, 2048, 2080}},
+      // Rows in pieces of 25, which end inside a row of tiles, with part of a tile across.
+      {{k565, 1300, 70, 1, 1, game::Endian::k8In16}, {0x23, 0x84}, {24, 133, 131, 255}},
+      {{k16161616, 600, 40},
+       {0xFF, 0xFF, 1, 0, 3, 1, 0, 0x80},
+       {0xFF, 0x7F, 0, 0, 0x81, 0, 0, 0x40}},
+      // Levels of 4 bytes and 1, with a gap between them.
+      {{.format = k8, .width = 64, .height = 64, .levels = 7, .tiled = false}},
+      {{k8, 48, 40, 5, 1, game::Endian::k8In16}},
+  };
+  struct Seen final : DecodeObserver {
+    void Decoded(std::span<const uint8_t> bytes) override {
+      all.insert(all.end(), bytes.begin(), bytes.end());
+    }
+    Bytes all;
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(testing::Message() << int(test.desc.format) << " " << test.desc.width);
+    const Stored stored = Store(test.desc, test.texel);
+    ASSERT_TRUE(Run(stored.fetch));
+    for (size_t at = 0; !test.converted.empty() && at < decoded_.data.size();
+         at += test.converted.size()) {
+      ASSERT_TRUE(std::equal(test.converted.begin(), test.converted.end(), &decoded_.data[at]));
+    }
+
+    TextureDecoder decoder;
+    DecodedTexture layout;
+    ASSERT_TRUE(decoder.Prepare(memory_, stored.fetch, layout));
+    Bytes written(decoder.bytes(), 0xAA);
+    Seen seen;
+    decoder.Write(written.data(), &seen);
+    EXPECT_TRUE(written == decoded_.data);
+    EXPECT_TRUE(seen.all == decoded_.data);
+    EXPECT_EQ(layout.format, decoded_.format);
+  }
+}
+
 TEST_F(Decode, SizesAreWholeBlocksAndATrailingHalfUnitIsNotSwapped) {
   ASSERT_TRUE(Run(Store({kDxt1, 30, 30}).fetch));
   EXPECT_EQ(std::pair(decoded_.width, decoded_.height), std::pair(32u, 32u));
