@@ -40,26 +40,42 @@ rhi::RenderTextureDesc DescribeTexture(const DecodedTexture& decoded) {
           .format = decoded.format};
 }
 
-// Data that no chunk of the ring can hold gets a buffer that lives as long as the frame.
-std::optional<rhi::RenderBufferReference> Stage(rhi::RenderDevice& device, Frame& frame,
-                                                std::span<const uint8_t> data) {
-  if (const auto allocation = frame.upload.Upload(data, kUploadAlignment)) {
-    return allocation->Reference();
-  }
-  std::optional<MappedBuffer> staging =
-      MappedBuffer::Create(device, data.size(), rhi::RenderBufferFlags::NONE);
-  if (!staging) return std::nullopt;
-  std::memcpy(staging->data, data.data(), data.size());
-  const rhi::RenderBufferReference reference = {staging->buffer.get(), 0};
-  frame.retired.Retire(std::move(staging->buffer));
-  return reference;
-}
-
 bool HoldsOnlyZeros(std::span<const uint8_t> data) {
   return data[0] == 0 && std::memcmp(data.data(), data.data() + 1, data.size() - 1) == 0;
 }
 
+// What is known of the decoded bytes as they go by, so that none is read again.
+class ContentDigest final : public DecodeObserver {
+ public:
+  ContentDigest() { XXH3_64bits_reset(&state_); }
+
+  void Decoded(std::span<const uint8_t> bytes) override {
+    XXH3_64bits_update(&state_, bytes.data(), bytes.size());
+    all_zero_ = all_zero_ && HoldsOnlyZeros(bytes);
+  }
+
+  // The same as the hash of all the bytes at once.
+  uint64_t Hash() const { return XXH3_64bits_digest(&state_); }
+  bool AllZero() const { return all_zero_; }
+
+ private:
+  XXH3_state_t state_;
+  bool all_zero_ = true;
+};
+
 }  // namespace
+
+std::optional<TextureCache::Staging> TextureCache::Stage(Frame& frame, uint64_t bytes) {
+  if (const auto allocation = frame.upload.Allocate(bytes, kUploadAlignment)) {
+    return Staging{allocation->Reference(), allocation->data, true};
+  }
+  std::optional<MappedBuffer> staging =
+      MappedBuffer::Create(device_, bytes, rhi::RenderBufferFlags::NONE);
+  if (!staging) return std::nullopt;
+  const Staging room = {{staging->buffer.get(), 0}, staging->data, false};
+  frame.retired.Retire(std::move(staging->buffer));
+  return room;
+}
 
 size_t TextureCache::FetchHash::operator()(const TextureFetch& fetch) const {
   return XXH3_64bits(fetch.dword, sizeof fetch.dword);
@@ -106,22 +122,35 @@ void TextureCache::Revalidate(Frame& frame, const TextureFetch& fetch, CachedTex
   if ((entry.image && entry.proof.Matches(hash)) || Refresh(frame, fetch, entry)) {
     entry.proof.Accept(frame, pre_hasher_, hash, entry.bytes);
   }
-  if (decoded_.data.capacity() > kMaxKeptDecodeBytes) decoded_ = {};
+  if (kept_.capacity() > kMaxKeptDecodeBytes) kept_ = {};
 }
 
 bool TextureCache::Refresh(Frame& frame, const TextureFetch& fetch, CachedTexture& entry) {
   const ScopedTimer timer(frame.stats.texture_miss_ms);
-  if (!DecodeGuestTexture(frame.memory, fetch, decoded_)) {
+  if (!decoder_.Prepare(frame.memory, fetch, decoded_)) {
     entry.next_attempt = kNever;
     return false;
   }
+  // Decoded straight to where the GPU copies it from, and hashed on the way.
+  const std::optional<Staging> staging = Stage(frame, decoder_.bytes());
+  ContentDigest digest;
+  if (staging) {
+    decoder_.Write(staging->data, &digest);
+  } else {
+    // Without room to upload, the texture may still prove to be unchanged.
+    kept_.resize(decoder_.bytes());
+    decoder_.Write(kept_.data(), &digest);
+  }
   // The guest's ranges hold more than the texels: padding, and levels that are not decoded.
-  const uint64_t content_hash = XXH3_64bits(decoded_.data.data(), decoded_.data.size());
-  if (entry.image && content_hash == entry.content_hash) return true;
+  const uint64_t content_hash = digest.Hash();
+  if (entry.image && content_hash == entry.content_hash) {
+    if (staging && staging->in_ring) frame.upload.GiveBack(decoder_.bytes());
+    return true;
+  }
 
-  entry.all_zero = HoldsOnlyZeros(decoded_.data);
+  entry.all_zero = digest.AllZero();
   if (entry.all_zero) ReportAllZero(frame, fetch);
-  if (!Upload(frame, entry)) {
+  if (!staging || !Upload(frame, *staging, entry)) {
     entry.next_attempt = frame.number + kRetryFrames;
     return false;
   }
@@ -129,13 +158,11 @@ bool TextureCache::Refresh(Frame& frame, const TextureFetch& fetch, CachedTextur
   return true;
 }
 
-bool TextureCache::Upload(Frame& frame, CachedTexture& entry) {
-  const std::optional<rhi::RenderBufferReference> staged = Stage(device_, frame, decoded_.data);
-  if (!staged) return false;
+bool TextureCache::Upload(Frame& frame, const Staging& staged, CachedTexture& entry) {
   if (!entry.image) {
     entry.image = images_.Create(DescribeTexture(decoded_), decoded_.swizzle);
     if (!entry.image) return false;
-    entry.bytes = decoded_.data.size();
+    entry.bytes = decoder_.bytes();
     bytes_ += entry.bytes;
   }
 
@@ -145,8 +172,8 @@ bool TextureCache::Upload(Frame& frame, CachedTexture& entry) {
     const DecodedTexture::Mip& mip = decoded_.mips[level];
     frame.list.copyTextureRegion(
         Location::Subresource(entry.image.texture.get(), level),
-        Location::PlacedFootprint(staged->ref, decoded_.format, mip.width, mip.height,
-                                  decoded_.depth, mip.width, staged->offset + mip.offset));
+        Location::PlacedFootprint(staged.reference.ref, decoded_.format, mip.width, mip.height,
+                                  decoded_.depth, mip.width, staged.reference.offset + mip.offset));
   }
   passes_.Transition(frame, entry.image, rhi::RenderTextureLayout::SHADER_READ);
   ++frame.stats.texture_uploads;

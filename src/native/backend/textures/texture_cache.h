@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -56,7 +57,15 @@ class TextureCache {
   CachedTexture& Entry(const TextureFetch& fetch);
   void Revalidate(Frame& frame, const TextureFetch& fetch, CachedTexture& entry);
   bool Refresh(Frame& frame, const TextureFetch& fetch, CachedTexture& entry);
-  bool Upload(Frame& frame, CachedTexture& entry);
+  // Room for a decoded texture where the GPU copies it from: the frame's upload ring, or, for data
+  // that no chunk of the ring can hold, a buffer that lives as long as the frame.
+  struct Staging {
+    rhi::RenderBufferReference reference;
+    uint8_t* data = nullptr;
+    bool in_ring = false;
+  };
+  std::optional<Staging> Stage(Frame& frame, uint64_t bytes);
+  bool Upload(Frame& frame, const Staging& staged, CachedTexture& entry);
   void ReportAllZero(const Frame& frame, const TextureFetch& fetch);
 
   void EvictTexturesOverBudget(Frame& frame);
@@ -72,7 +81,11 @@ class TextureCache {
 
   Entries entries_;
   uint64_t bytes_ = 0;
-  DecodedTexture decoded_;  // Kept for its storage: fresh pages cost more than decoding into them.
+  TextureDecoder decoder_;
+  DecodedTexture decoded_;  // Without its data, which goes straight to the upload.
+  // What is decoded when there is no room to upload. Kept for its storage: fresh pages cost more
+  // than decoding into them.
+  std::vector<uint8_t> kept_;
   uint64_t evicted_ = 0;
   uint64_t budget_reports_ = 0;
   uint32_t zero_reports_ = 0;
