@@ -44,6 +44,14 @@ void WithRuns(uint32_t runs, Function function) {
   }
 }
 
+template <GuestEndian kEndian, size_t... kRun>
+void CopyTileRow(const uint8_t* tile, const uint32_t* offsets, uint8_t* row,
+                 std::index_sequence<kRun...>) {
+  (StoreLittle<HalfVector>(row + kRun * kRunBytes,
+                           Swapped<kEndian>(LoadLittle<HalfVector>(tile + offsets[kRun]))),
+   ...);
+}
+
 // `rows` rows of `tiles` tiles side by side, whose runs lie at `offsets`, a row after another. The
 // tiles are read in their order in memory; the rows of one are written together.
 template <GuestEndian kEndian, uint32_t kRuns>
@@ -54,11 +62,15 @@ void WalkTiles(const uint8_t* tile, uint32_t tiles, size_t tile_bytes, const uin
     const uint32_t* row_offsets = offsets;
     uint8_t* row = destination;
     for (uint32_t left = rows; left > 0; --left, row_offsets += kRuns, row += stride) {
-// Unrolled further, rows of four-byte blocks came out slower.
+      if constexpr (kRuns == 8) {
+        // Unrolled further, rows of four-byte blocks came out slower.
 #pragma GCC unroll 4
-      for (uint32_t run = 0; run < kRuns; ++run) {
-        const HalfVector stored = LoadLittle<HalfVector>(tile + row_offsets[run]);
-        StoreLittle<HalfVector>(row + run * sizeof(HalfVector), Swapped<kEndian>(stored));
+        for (uint32_t run = 0; run < kRuns; ++run) {
+          const HalfVector stored = LoadLittle<HalfVector>(tile + row_offsets[run]);
+          StoreLittle<HalfVector>(row + run * sizeof(HalfVector), Swapped<kEndian>(stored));
+        }
+      } else {
+        CopyTileRow<kEndian>(tile, row_offsets, row, std::make_index_sequence<kRuns>());
       }
     }
   }
