@@ -11,6 +11,7 @@
 
 #include "base/cvar.h"
 #include "base/log.h"
+#include "base/status.h"
 #include "platform/defaults.h"
 #include "platform/system.h"
 #include "sdk_app/log_capture_sink.h"
@@ -151,8 +152,8 @@ bool QuorApp::SetupGraphicsSystem() {
         fmt::format("Failed to load GPU plugin '{}'. See log for details.", config_.gpu_plugin));
   }
   const Status status = config_.graphics->SetupPresentation(&app_context());
-  if (Failed(status)) SARN_LOG_ERROR("Graphics presentation setup failed: {:08X}", status);
-  return !Failed(status);
+  if (sarn::IsFailure(status)) SARN_LOG_ERROR("Graphics presentation setup failed: {:08X}", status);
+  return !sarn::IsFailure(status);
 }
 
 bool QuorApp::OpenWindow() {
@@ -245,7 +246,7 @@ bool QuorApp::SetupRuntime() {
   runtime_->set_app_context(&app_context());
   runtime_->set_display_window(window_.get());
   runtime_->set_imgui_drawer(imgui_drawer_.get());
-  if (const Status status = runtime_->Setup(image_, std::move(config_)); Failed(status)) {
+  if (const Status status = runtime_->Setup(image_, std::move(config_)); sarn::IsFailure(status)) {
     SARN_LOG_ERROR("Runtime setup failed: {:08X}", status);
     return false;
   }
@@ -263,7 +264,7 @@ bool QuorApp::LoadXexImage() {
   if (!fs::is_regular_file(StatusOf(file))) {
     return FailAndTellUser(fmt::format("Entrypoint XEX not found: {}", PathToUtf8(file)));
   }
-  if (const Status status = runtime_->LoadXexImage(guest_path); Failed(status)) {
+  if (const Status status = runtime_->LoadXexImage(guest_path); sarn::IsFailure(status)) {
     return FailAndTellUser(fmt::format("Failed to load XEX ({}): {:08X}", guest_path, status));
   }
   return true;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/cvar.h"
 #include "base/guest_memory.h"
+#include "base/status.h"
 #include "base/worker.h"
 #include "platform/threads.h"
 #include "tests/support/guest_machine.h"
@@ -9,6 +12,7 @@
 namespace sarn {
 namespace {
 
+using namespace std::string_view_literals;
 using quor::cvar::GetFlagByName;
 using quor::cvar::SetFlagByName;
 
@@ -19,7 +23,8 @@ SARN_CVAR(std::string, test_text, "off", "");
 
 TEST(Cvar, ReadsTextByTheRulesOfItsType) {
   const struct {
-    const char *name, *text;
+    const char* name;
+    std::string_view text;
     bool accepted;
     const char* value;
   } kSteps[] = {
@@ -35,6 +40,36 @@ TEST(Cvar, ReadsTextByTheRulesOfItsType) {
     EXPECT_EQ(SetFlagByName(name, text), accepted) << name << "=" << text;
     EXPECT_EQ(GetFlagByName(name), value) << name << "=" << text;
   }
+}
+
+TEST(Cvar, RegistrarAmendsItsEntryAndWithdrawsOnlyWhatItRegistered) {
+  using quor::cvar::FlagRegistrar;
+  using quor::cvar::Lifecycle;
+  const auto lifecycle_of = [](std::string_view name) {
+    for (const quor::cvar::FlagEntry& entry : quor::cvar::ListFlags()) {
+      if (entry.name == name) return std::optional(entry.lifecycle);
+    }
+    return std::optional<Lifecycle>();
+  };
+  Cvar<std::string> first("first"), second("second");
+  {
+    const FlagRegistrar kept =
+        FlagRegistrar(DescribeCvar(first, "test_twice", "SARN", "")).lifecycle(Lifecycle::kInitOnly);
+    {
+      const FlagRegistrar refused =
+          FlagRegistrar(DescribeCvar(second, "test_twice", "SARN", "")).lifecycle(Lifecycle::kHotReload);
+    }
+    EXPECT_EQ(GetFlagByName("test_twice"), "first");
+    EXPECT_EQ(lifecycle_of("test_twice"), Lifecycle::kInitOnly);
+  }
+  EXPECT_EQ(lifecycle_of("test_twice"), std::nullopt);
+}
+
+TEST(Status, EitherOfTheTopTwoBitsIsAFailure) {
+  EXPECT_FALSE(IsFailure(0));
+  EXPECT_FALSE(IsFailure(0x3FFFFFFF));
+  EXPECT_TRUE(IsFailure(0x40000000));
+  EXPECT_TRUE(IsFailure(0xC000000F));
 }
 
 TEST(Cvar, AStringCanBeReadWhileItIsRewritten) {
