@@ -34,7 +34,7 @@ TEST(Cvar, ReadsTextByTheRulesOfItsType) {
       {"test_count", "", false, "30"},           {"test_count", "3000000000", false, "30"},
       {"test_count", "-60fps", true, "-60"},     {"test_scale", "1.5x", false, "1.000000"},
       {"test_scale", "", false, "1.000000"},     {"test_scale", " 1.5", true, "1.500000"},
-      {"test_text", "shadow ", true, "shadow "},
+      {"test_scale", "2\0x"sv, false, "1.500000"}, {"test_text", "shadow ", true, "shadow "},
   };
   for (const auto& [name, text, accepted, value] : kSteps) {
     EXPECT_EQ(SetFlagByName(name, text), accepted) << name << "=" << text;
