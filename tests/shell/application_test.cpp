@@ -199,6 +199,17 @@ TEST_F(Application, FollowsTheFullscreenCvarFromAnyThreadAndReportsSizes) {
   EXPECT_EQ(Run(), 0);
 }
 
+TEST(HostPath, StaysInsideTheGameDataRoot) {
+  const std::filesystem::path root = "games/sarn";
+  const std::pair<const char*, const char*> cases[] = {
+      {"game:\\default.xex", "default.xex"}, {"d:\\disc\\main.xex", "disc/main.xex"},
+      {"media\\intro.xex", "media/intro.xex"}, {"game:\\\\x.xex", "x.xex"},
+      {"\\x.xex", "x.xex"}};
+  for (const auto& [guest, inside] : cases) {
+    EXPECT_EQ(HostPathOf(guest, root).generic_string(), (root / inside).generic_string()) << guest;
+  }
+}
+
 std::string g_entry_calls;
 
 class FailingApp final : public ui::WindowedApp {
