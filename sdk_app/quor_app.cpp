@@ -169,9 +169,10 @@ bool QuorApp::OpenWindow() {
   // Any thread may set a cvar, but only the UI thread may touch the window.
   fullscreen_callback_ =
       cvar::RegisterChangeCallback("fullscreen", [this](std::string_view, std::string_view text) {
-        app_context().CallInUIThreadDeferred([this, fullscreen = IsTrueText(text)] {
-          if (window_) window_->SetFullscreen(fullscreen);
-        });
+        app_context().CallInUIThreadDeferred(
+            [this, alive = std::weak_ptr(alive_), fullscreen = IsTrueText(text)] {
+              if (!alive.expired() && window_) window_->SetFullscreen(fullscreen);
+            });
       });
   window_->Open();
   return true;
@@ -314,6 +315,7 @@ void QuorApp::WatchMainThread(system::XThread& thread) {
 void QuorApp::OnDestroy() {
   OnShutdown();
   if (fullscreen_callback_ != 0) cvar::UnregisterChangeCallback(fullscreen_callback_);
+  alive_.reset();
   DestroyOverlays();
   if (runtime_) {
     runtime_->set_display_window(nullptr);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <quor/input/input.h>
 #include <quor/logging.h>
+#include <quor/ui/windowed_app_context.h>
 
 #include <future>
 
@@ -197,6 +198,19 @@ TEST_F(Application, FollowsTheFullscreenCvarFromAnyThreadAndReportsSizes) {
     }));
   };
   EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(Application, WorkQueuedForTheWindowDoesNothingOnceTheApplicationIsGone) {
+  const ScopedCvar no_root("game_data_root", "");
+  ui::SDLWindowedAppContext context;
+  ASSERT_TRUE(context.Initialize());
+  auto app = std::make_unique<TestApp>(context);
+  EXPECT_FALSE(app->OnInitialize());
+  ASSERT_NE(app->window(), nullptr);
+  const ScopedCvar fullscreen("fullscreen", "yes");
+  app->OnDestroy();
+  app.reset();
+  context.ExecutePendingFunctionsFromUIThread(false);
 }
 
 TEST(HostPath, StaysInsideTheGameDataRoot) {
