@@ -28,6 +28,7 @@ struct Script {
   std::function<void(PathConfig, QuorApp::ResumeCallback)> resume;
   std::string hooks;
   std::pair<uint32_t, uint32_t> logical_size;
+  float dpi_scale = 0;
   TestApp* app = nullptr;
 }* g_script;
 
@@ -70,6 +71,7 @@ class TestApp final : public QuorApp {
   void OnWindowResized(uint32_t width, uint32_t height) override {
     g_script->logical_size = {width, height};
   }
+  void OnDpiScaleChanged(float scale) override { g_script->dpi_scale = scale; }
 
   std::optional<PathConfig> OnFinalizePaths(const PathConfig& paths, ResumeCallback go) override {
     if (!g_script->resume) return paths;
@@ -222,6 +224,26 @@ TEST(HostPath, StaysInsideTheGameDataRoot) {
   for (const auto& [guest, inside] : cases) {
     EXPECT_EQ(HostPathOf(guest, root).generic_string(), (root / inside).generic_string()) << guest;
   }
+}
+
+TEST_F(Application, MeasuresItsWindowInPixelsOfTheMediumDpi) {
+  const ScopedCvar scale("display_scale_percent", "150");
+  script_.game = [](TestApp& app) {
+    app.OnUiThread([] { return SDL_SetWindowSize(SdlWindow(), 800, 601); });
+    // 800 and 601 pixels at 144 dpi are 533.3 and 400.7 at 96, each rounded up.
+    EXPECT_TRUE(WaitUntil([&] {
+      return app.OnUiThread([] { return g_script->logical_size; }) == std::pair(534u, 401u);
+    }));
+    cvar::SetFlagByName("display_scale_percent", "225");
+    app.OnUiThread([] {
+      SDL_Event event{.window = {.type = SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED,
+                                 .windowID = SDL_GetWindowID(SdlWindow())}};
+      return SDL_PushEvent(&event);
+    });
+    EXPECT_TRUE(
+        WaitUntil([&] { return app.OnUiThread([] { return g_script->dpi_scale; }) == 2.25f; }));
+  };
+  EXPECT_EQ(Run(), 0);
 }
 
 std::string g_entry_calls;
