@@ -7,11 +7,12 @@
 #include "patches/gpu_fence_wait.h"
 #include "patches/wait_profile.h"
 #include "patches/wait_timeline.h"
+#include "platform/system.h"
 
 namespace sarn {
 namespace {
 
-FrameLimiter g_frame_limiter(Clock::Steady());
+FrameLimiter g_frame_limiter(Clock::Steady(), platform::OptOutOfPowerThrottling);
 WaitProfile g_wait_profile(Clock::Steady());
 WaitTimeline g_timeline(Clock::Steady());
 FenceWaitStatistics g_fence_stats;
