@@ -194,6 +194,23 @@ TEST_F(Patches, TimelineIsLoggedOnceAfterTheGameHasSettled) {
   EXPECT_TRUE(lines[0].ends_with("\n  39900.000 main             submit"));
 }
 
+TEST_F(Patches, FenceWaitCountsItsThreadAndWakesTheGpuBeforeTheWait) {
+  static GpuFenceWait* g_wait;
+  static std::string g_seen;
+  WaitProfile profile(g_clock);
+  GpuFenceWait wait(
+      [](PPCContext&, uint8_t*) { g_seen += fmt::format("wake {} ", g_wait->Waiters()); }, profile,
+      g_clock);
+  g_wait = &wait;
+  for (const char* profiled : {"false", "true"}) {
+    const ScopedCvar on("sarn_wait_profile", profiled);
+    g_seen.clear();
+    wait.Wait(ctx, base, [](PPCContext&, uint8_t*) { g_seen += fmt::format("wait {}", g_wait->Waiters()); });
+    EXPECT_EQ(g_seen, "wake 1 wait 1") << profiled;
+    EXPECT_EQ(wait.Waiters(), 0u);
+  }
+}
+
 TEST_F(Patches, FenceWaitsAreAveragedOverFiveHundred) {
   const uint32_t device = memory->AllocateVirtual(0x3000);
   Store(device + 0x2B10, device);
