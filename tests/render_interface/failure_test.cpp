@@ -195,6 +195,11 @@ TEST_F(RhiFailure, RefusesUnsoundResources) {
     const RenderDescriptorRange range = {type, 16};
     EXPECT_EQ(device_.createDescriptorSet({&range, 1, true, 16})->isValid(), allowed)
         << "table of type " << static_cast<int>(type);
+    // Nor may a dynamic buffer sit in any range of a set with a table.
+    const RenderDescriptorRange before_table[] = {{type, 1, 0}, {TEXTURE, 16, 1}};
+    EXPECT_EQ(device_.createDescriptorSet({before_table, 2, true, 16})->isValid(),
+              type != DYNAMIC_CONSTANT_BUFFER)
+        << "type " << static_cast<int>(type) << " before a table";
   }
 
   EXPECT_FALSE(device_.getCapabilities().raytracing);
