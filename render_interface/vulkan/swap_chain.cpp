@@ -163,13 +163,15 @@ bool VulkanSwapChain::Accept(VkResult result) {
 
 bool VulkanSwapChain::acquireTexture(RenderCommandSemaphore* signalSemaphore,
                                      uint32_t* textureIndex) {
-  const auto* semaphore = Usable<VulkanCommandSemaphore>(signalSemaphore);
+  auto* semaphore = Usable<VulkanCommandSemaphore>(signalSemaphore);
   // A failed present may have kept its image, and then the wait for another need never end.
   if (!chain_ || out_of_date_ || semaphore == nullptr ||
       !Accept(vkAcquireNextImageKHR(context_.vk, chain_.get(), UINT64_MAX, semaphore->vk(),
                                     VK_NULL_HANDLE, textureIndex))) {
     return false;
   }
+  // Signalled now, whatever a failed submission left on it.
+  semaphore->TakeLost();
   // The semaphore holds back colour output, so the image's next barrier must start from there.
   textures_[*textureIndex]->ExchangeStages(RenderBarrierStages::PIXEL);
   return true;
