@@ -241,6 +241,9 @@ TEST(RhiDevice, KeepsWithinTheFeaturesAndLimitsOfASmallAdapter) {
     all->features.multiViewport = all->features.depthClamp = VK_FALSE;
     all->features.samplerAnisotropy = VK_FALSE;
     for (auto* it = static_cast<VkBaseOutStructure*>(all->pNext); it; it = it->pNext) {
+      if (it->sType == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_INDEX_TYPE_UINT8_FEATURES_KHR) {
+        reinterpret_cast<VkPhysicalDeviceIndexTypeUint8FeaturesKHR*>(it)->indexTypeUint8 = false;
+      }
       if (it->sType != VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES) continue;
       auto* indexing = reinterpret_cast<VkPhysicalDeviceDescriptorIndexingFeatures*>(it);
       indexing->descriptorBindingStorageImageUpdateAfterBind = VK_FALSE;
@@ -273,9 +276,13 @@ TEST(RhiDevice, KeepsWithinTheFeaturesAndLimitsOfASmallAdapter) {
   const auto list = queue->createCommandList();
   const RenderViewport viewports[] = {{.width = 1, .height = 1}, {.width = 1, .height = 1}};
   const RenderRect scissors[2] = {};
+  const auto indices = device->createBuffer({16, RenderHeapType::DEFAULT, RenderBufferFlags::INDEX});
+  const RenderIndexBufferView bytes = {{indices.get()}, 16, RenderFormat::R8_UINT};
   list->begin();
   list->setViewports(viewports, 2);
   list->setScissors(scissors, 2);
+  EXPECT_EQ(StderrOf([&] { list->setIndexBuffer(&bytes); }),
+            "Refused index buffer: the device has no 8-bit indices.\n");
   list->end();
 }
 
