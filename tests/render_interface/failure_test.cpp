@@ -286,6 +286,15 @@ TEST(RhiDevice, KeepsWithinTheFeaturesAndLimitsOfASmallAdapter) {
   list->end();
 }
 
+TEST(RhiDevice, IsNullWithoutAnAllocator) {
+  sarn::test::ValidateVulkan();
+  const auto vulkan = CreateVulkanInterface();
+  ASSERT_NE(vulkan, nullptr);
+  const Swapped missing(vkGetPhysicalDeviceMemoryProperties2, nullptr);
+  EXPECT_EQ(StderrOf([&] { EXPECT_EQ(vulkan->createDevice(), nullptr); }),
+            "vmaCreateAllocator failed with error code 0xFFFFFFFD.\n");
+}
+
 TEST(RhiDevice, IsNullWhenTheDriverRefuses) {
   sarn::test::ValidateVulkan();
   const auto vulkan = CreateVulkanInterface();
