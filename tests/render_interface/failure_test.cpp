@@ -295,6 +295,31 @@ TEST(RhiDevice, IsNullWithoutAnAllocator) {
             "vmaCreateAllocator failed with error code 0xFFFFFFFD.\n");
 }
 
+// Mapped memory is never flushed, so only coherent memory may be mapped.
+TEST(RhiDevice, MapsOnlyCoherentMemory) {
+  sarn::test::ValidateVulkan();
+  const auto vulkan = CreateVulkanInterface();
+  ASSERT_NE(vulkan, nullptr);
+  static PFN_vkGetPhysicalDeviceMemoryProperties query;
+  query = vkGetPhysicalDeviceMemoryProperties;
+  const Swapped incoherent(vkGetPhysicalDeviceMemoryProperties, [](VkPhysicalDevice adapter,
+                                                                   auto* memory) {
+    query(adapter, memory);
+    for (VkMemoryType& type : std::span(memory->memoryTypes, memory->memoryTypeCount)) {
+      type.propertyFlags &= ~VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+    }
+  });
+  const auto device = vulkan->createDevice();
+  ASSERT_NE(device, nullptr);
+  for (const RenderHeapType heap : {RenderHeapType::UPLOAD, RenderHeapType::READBACK}) {
+    std::unique_ptr<RenderBuffer> buffer;
+    EXPECT_THAT(StderrOf([&] { buffer = device->createBuffer({256, heap}); }),
+                HasSubstr("vmaCreateBuffer failed"));
+    EXPECT_FALSE(buffer->isValid());
+  }
+  EXPECT_TRUE(device->createBuffer({256, RenderHeapType::DEFAULT})->isValid());
+}
+
 TEST(RhiDevice, IsNullWhenTheDriverRefuses) {
   sarn::test::ValidateVulkan();
   const auto vulkan = CreateVulkanInterface();
