@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "render_interface/vulkan/command_queue.h"
+#include "render_interface/vulkan/device.h"
 #include "tests/render_interface/rhi_fixture.h"
 
 namespace rhi {
@@ -46,6 +48,26 @@ TEST_F(RhiFailure, FenceOfAFailedSubmitReleasesItsWaiterAndServesAgain) {
     submit();
     gpu_.queue().waitForCommandFence(fence.get());
   }
+}
+
+TEST_F(RhiFailure, LongFenceWaitIsReportedEveryFiveSecondsOfItsClock) {
+  using namespace std::chrono_literals;
+  static std::chrono::steady_clock::time_point g_now;
+  g_now = {};
+  const DeviceContext& context = static_cast<VulkanDevice&>(device_).context();
+  VulkanQueue hardware;
+  vkGetDeviceQueue(context.vk, hardware.family, 0, &hardware.vk);
+  VulkanCommandQueue queue(context, hardware, [] { return g_now; });
+  const auto fence = device_.createCommandFence();
+  // A fence that signals after 12 seconds; each poll waits for all of its time.
+  const Swapped slow(vkWaitForFences, [](VkDevice, uint32_t, const VkFence*, VkBool32,
+                                         uint64_t timeout) {
+    g_now += std::chrono::nanoseconds(timeout);
+    return g_now < std::chrono::steady_clock::time_point(12s) ? VK_TIMEOUT : VK_SUCCESS;
+  });
+  EXPECT_EQ(StderrOf([&] { queue.waitForCommandFence(fence.get()); }),
+            "vkWaitForFences: still waiting after 5 s.\n"
+            "vkWaitForFences: still waiting after 10 s.\n");
 }
 
 TEST_F(RhiFailure, FailedCallsArePrintedAndLeaveInvalidObjects) {
