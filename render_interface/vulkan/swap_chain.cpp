@@ -133,6 +133,8 @@ bool VulkanSwapChain::resize() {
 bool VulkanSwapChain::WrapImages() {
   uint32_t count = 0;
   vkGetSwapchainImagesKHR(context_.vk, chain_.get(), &count, nullptr);
+  // The count that the driver gave is not kept as the next request, which would creep up at every
+  // rebuild.
   if (count < desc_.bufferCount) return Fail("Image count differs from the texture count.\n");
   std::vector<VkImage> images(count);
   if (!Succeeded(vkGetSwapchainImagesKHR(context_.vk, chain_.get(), &count, images.data()),
