@@ -42,8 +42,7 @@ bool AppendWaitSemaphores(RenderCommandSemaphore** semaphores, uint32_t count,
   return true;
 }
 
-VulkanCommandQueue::VulkanCommandQueue(const DeviceContext& context, VulkanQueue& queue,
-                                       Clock now)
+VulkanCommandQueue::VulkanCommandQueue(const DeviceContext& context, VulkanQueue& queue, Clock now)
     : context_(context), queue_(queue), now_(std::move(now)) {
   ++queue_.users;
 }
@@ -117,8 +116,7 @@ void VulkanCommandQueue::waitForCommandFence(RenderCommandFence* given) {
       if (Succeeded(result, "vkWaitForFences")) vkResetFences(context_.vk, 1, &handle);
       return;
     }
-    const auto waited =
-        std::chrono::floor<std::chrono::seconds>(now_() - start);
+    const auto waited = std::chrono::floor<std::chrono::seconds>(now_() - start);
     if (waited >= reported + kFenceReportInterval) {
       std::fprintf(stderr, "vkWaitForFences: still waiting after %d s.\n",
                    static_cast<int>(waited.count()));

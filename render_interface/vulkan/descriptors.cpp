@@ -43,8 +43,8 @@ bool SupportsTable(const DeviceContext& context, RenderDescriptorRangeType type)
   }
 }
 
-// The whole layout of a table is update-after-bind, and Vulkan allows no dynamic buffer in any range
-// of such a layout; the table itself must be of a kind that can be written while bound.
+// The whole layout of a table is update-after-bind, and Vulkan allows no dynamic buffer in any
+// range of such a layout; the table itself must be of a kind that can be written while bound.
 bool FitsTable(const DeviceContext& context, const RenderDescriptorSetDesc& desc) {
   const std::span ranges(desc.ranges, desc.rangeCount);
   return SupportsTable(context, ranges.back().type) &&

@@ -46,8 +46,9 @@ void DeviceFeatures::Query(VkPhysicalDevice adapter) {
   ChainIf(Has(VK_EXT_ROBUSTNESS_2_EXTENSION_NAME), robustness_);
   ChainIf(Has(VK_KHR_BUFFER_DEVICE_ADDRESS_EXTENSION_NAME), addresses_);
   ChainIf(Has(VK_KHR_PORTABILITY_SUBSET_EXTENSION_NAME), portability_);
-  ChainIf(Has(VK_KHR_INDEX_TYPE_UINT8_EXTENSION_NAME) || Has(VK_EXT_INDEX_TYPE_UINT8_EXTENSION_NAME),
-          index_uint8_);
+  ChainIf(
+      Has(VK_KHR_INDEX_TYPE_UINT8_EXTENSION_NAME) || Has(VK_EXT_INDEX_TYPE_UINT8_EXTENSION_NAME),
+      index_uint8_);
   ChainIf(Has(VK_KHR_FRAGMENT_SHADING_RATE_EXTENSION_NAME) &&
               Has(VK_KHR_CREATE_RENDERPASS_2_EXTENSION_NAME),
           shading_rate_);

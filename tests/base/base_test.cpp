@@ -28,13 +28,20 @@ TEST(Cvar, ReadsTextByTheRulesOfItsType) {
     bool accepted;
     const char* value;
   } kSteps[] = {
-      {"test_switch", "TRUE", true, "false"},    {"test_switch", "yes", true, "true"},
-      {"test_switch", "", true, "false"},        {"test_switch", "1", true, "true"},
-      {"test_count", "+60", false, "30"},        {"test_count", " 60", false, "30"},
-      {"test_count", "", false, "30"},           {"test_count", "3000000000", false, "30"},
-      {"test_count", "-60fps", true, "-60"},     {"test_scale", "1.5x", false, "1.000000"},
-      {"test_scale", "", false, "1.000000"},     {"test_scale", " 1.5", true, "1.500000"},
-      {"test_scale", "2\0x"sv, false, "1.500000"}, {"test_text", "shadow ", true, "shadow "},
+      {"test_switch", "TRUE", true, "false"},
+      {"test_switch", "yes", true, "true"},
+      {"test_switch", "", true, "false"},
+      {"test_switch", "1", true, "true"},
+      {"test_count", "+60", false, "30"},
+      {"test_count", " 60", false, "30"},
+      {"test_count", "", false, "30"},
+      {"test_count", "3000000000", false, "30"},
+      {"test_count", "-60fps", true, "-60"},
+      {"test_scale", "1.5x", false, "1.000000"},
+      {"test_scale", "", false, "1.000000"},
+      {"test_scale", " 1.5", true, "1.500000"},
+      {"test_scale", "2\0x"sv, false, "1.500000"},
+      {"test_text", "shadow ", true, "shadow "},
   };
   for (const auto& [name, text, accepted, value] : kSteps) {
     EXPECT_EQ(SetFlagByName(name, text), accepted) << name << "=" << text;
@@ -53,11 +60,11 @@ TEST(Cvar, RegistrarAmendsItsEntryAndWithdrawsOnlyWhatItRegistered) {
   };
   Cvar<std::string> first("first"), second("second");
   {
-    const FlagRegistrar kept =
-        FlagRegistrar(DescribeCvar(first, "test_twice", "SARN", "")).lifecycle(Lifecycle::kInitOnly);
+    const FlagRegistrar kept = FlagRegistrar(DescribeCvar(first, "test_twice", "SARN", ""))
+                                   .lifecycle(Lifecycle::kInitOnly);
     {
-      const FlagRegistrar refused =
-          FlagRegistrar(DescribeCvar(second, "test_twice", "SARN", "")).lifecycle(Lifecycle::kHotReload);
+      const FlagRegistrar refused = FlagRegistrar(DescribeCvar(second, "test_twice", "SARN", ""))
+                                        .lifecycle(Lifecycle::kHotReload);
     }
     EXPECT_EQ(GetFlagByName("test_twice"), "first");
     EXPECT_EQ(lifecycle_of("test_twice"), Lifecycle::kInitOnly);

@@ -205,7 +205,8 @@ TEST_F(Patches, FenceWaitCountsItsThreadAndWakesTheGpuBeforeTheWait) {
   for (const char* profiled : {"false", "true"}) {
     const ScopedCvar on("sarn_wait_profile", profiled);
     g_seen.clear();
-    wait.Wait(ctx, base, [](PPCContext&, uint8_t*) { g_seen += fmt::format("wait {}", g_wait->Waiters()); });
+    wait.Wait(ctx, base,
+              [](PPCContext&, uint8_t*) { g_seen += fmt::format("wait {}", g_wait->Waiters()); });
     EXPECT_EQ(g_seen, "wake 1 wait 1") << profiled;
     EXPECT_EQ(wait.Waiters(), 0u);
   }

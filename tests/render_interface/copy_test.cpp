@@ -133,7 +133,8 @@ TEST_F(RhiCopy, BufferBarrierHandsAGpuWriteOn) {
   const auto layout = device_.createPipelineLayout({nullptr, 0, &set_desc, 1});
   const auto shader = Shader(kCountComp);
   const auto pipeline = device_.createComputePipeline({layout.get(), shader.get()});
-  const auto words = device_.createBuffer({64, RenderHeapType::DEFAULT, RenderBufferFlags::STORAGE});
+  const auto words =
+      device_.createBuffer({64, RenderHeapType::DEFAULT, RenderBufferFlags::STORAGE});
   const auto set = device_.createDescriptorSet(set_desc);
   set->setBuffer(0, words.get());
   const auto readback = device_.createBuffer({64, RenderHeapType::READBACK});

@@ -60,11 +60,11 @@ TEST_F(RhiFailure, LongFenceWaitIsReportedEveryFiveSecondsOfItsClock) {
   VulkanCommandQueue queue(context, hardware, [] { return g_now; });
   const auto fence = device_.createCommandFence();
   // A fence that signals after 12 seconds; each poll waits for all of its time.
-  const Swapped slow(vkWaitForFences, [](VkDevice, uint32_t, const VkFence*, VkBool32,
-                                         uint64_t timeout) {
-    g_now += std::chrono::nanoseconds(timeout);
-    return g_now < std::chrono::steady_clock::time_point(12s) ? VK_TIMEOUT : VK_SUCCESS;
-  });
+  const Swapped slow(
+      vkWaitForFences, [](VkDevice, uint32_t, const VkFence*, VkBool32, uint64_t timeout) {
+        g_now += std::chrono::nanoseconds(timeout);
+        return g_now < std::chrono::steady_clock::time_point(12s) ? VK_TIMEOUT : VK_SUCCESS;
+      });
   EXPECT_EQ(StderrOf([&] { queue.waitForCommandFence(fence.get()); }),
             "vkWaitForFences: still waiting after 5 s.\n"
             "vkWaitForFences: still waiting after 10 s.\n");
@@ -298,7 +298,8 @@ TEST(RhiDevice, KeepsWithinTheFeaturesAndLimitsOfASmallAdapter) {
   const auto list = queue->createCommandList();
   const RenderViewport viewports[] = {{.width = 1, .height = 1}, {.width = 1, .height = 1}};
   const RenderRect scissors[2] = {};
-  const auto indices = device->createBuffer({16, RenderHeapType::DEFAULT, RenderBufferFlags::INDEX});
+  const auto indices =
+      device->createBuffer({16, RenderHeapType::DEFAULT, RenderBufferFlags::INDEX});
   const RenderIndexBufferView bytes = {{indices.get()}, 16, RenderFormat::R8_UINT};
   list->begin();
   list->setViewports(viewports, 2);
@@ -324,13 +325,13 @@ TEST(RhiDevice, MapsOnlyCoherentMemory) {
   ASSERT_NE(vulkan, nullptr);
   static PFN_vkGetPhysicalDeviceMemoryProperties query;
   query = vkGetPhysicalDeviceMemoryProperties;
-  const Swapped incoherent(vkGetPhysicalDeviceMemoryProperties, [](VkPhysicalDevice adapter,
-                                                                   auto* memory) {
-    query(adapter, memory);
-    for (VkMemoryType& type : std::span(memory->memoryTypes, memory->memoryTypeCount)) {
-      type.propertyFlags &= ~VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-    }
-  });
+  const Swapped incoherent(
+      vkGetPhysicalDeviceMemoryProperties, [](VkPhysicalDevice adapter, auto* memory) {
+        query(adapter, memory);
+        for (VkMemoryType& type : std::span(memory->memoryTypes, memory->memoryTypeCount)) {
+          type.propertyFlags &= ~VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+        }
+      });
   const auto device = vulkan->createDevice();
   ASSERT_NE(device, nullptr);
   for (const RenderHeapType heap : {RenderHeapType::UPLOAD, RenderHeapType::READBACK}) {

@@ -217,10 +217,11 @@ TEST_F(Application, WorkQueuedForTheWindowDoesNothingOnceTheApplicationIsGone) {
 
 TEST(HostPath, StaysInsideTheGameDataRoot) {
   const std::filesystem::path root = "games/sarn";
-  const std::pair<const char*, const char*> cases[] = {
-      {"game:\\default.xex", "default.xex"}, {"d:\\disc\\main.xex", "disc/main.xex"},
-      {"media\\intro.xex", "media/intro.xex"}, {"game:\\\\x.xex", "x.xex"},
-      {"\\x.xex", "x.xex"}};
+  const std::pair<const char*, const char*> cases[] = {{"game:\\default.xex", "default.xex"},
+                                                       {"d:\\disc\\main.xex", "disc/main.xex"},
+                                                       {"media\\intro.xex", "media/intro.xex"},
+                                                       {"game:\\\\x.xex", "x.xex"},
+                                                       {"\\x.xex", "x.xex"}};
   for (const auto& [guest, inside] : cases) {
     EXPECT_EQ(HostPathOf(guest, root).generic_string(), (root / inside).generic_string()) << guest;
   }

@@ -5,8 +5,8 @@
 #include <quor/input/input.h>
 #include <quor/logging.h>
 #include <quor/memory.h>
-#include <quor/runtime.h>
 #include <quor/ppc/context.h>
+#include <quor/runtime.h>
 #include <quor/system/kernel_state.h>
 
 #include <functional>
@@ -88,7 +88,8 @@ uint16_t ButtonsTheGameSees() {
 // On Android the settings menu is drawn over the game, which must not see what is meant for it.
 TEST_F(SarnAppRun, KeysAndPadsReachTheGameOnlyWhileTheMenuIsClosedOnAndroid) {
   g_game = [] {
-    SDL_Event space{.key = {.type = SDL_EVENT_KEY_DOWN, .scancode = SDL_SCANCODE_SPACE, .down = true}};
+    SDL_Event space{
+        .key = {.type = SDL_EVENT_KEY_DOWN, .scancode = SDL_SCANCODE_SPACE, .down = true}};
     ASSERT_TRUE(SDL_PushEvent(&space));
     SDL_VirtualJoystickDesc desc;
     SDL_INIT_INTERFACE(&desc);
