@@ -58,7 +58,7 @@ TEST(Cvar, RegistrarAmendsItsEntryAndWithdrawsOnlyWhatItRegistered) {
     }
     return std::optional<Lifecycle>();
   };
-  Cvar<std::string> first("first"), second("second");
+  Cvar<int32_t> first(1), second(2);
   {
     const FlagRegistrar kept = FlagRegistrar(DescribeCvar(first, "test_twice", "SARN", ""))
                                    .lifecycle(Lifecycle::kInitOnly);
@@ -66,7 +66,7 @@ TEST(Cvar, RegistrarAmendsItsEntryAndWithdrawsOnlyWhatItRegistered) {
       const FlagRegistrar refused = FlagRegistrar(DescribeCvar(second, "test_twice", "SARN", ""))
                                         .lifecycle(Lifecycle::kHotReload);
     }
-    EXPECT_EQ(GetFlagByName("test_twice"), "first");
+    EXPECT_EQ(GetFlagByName("test_twice"), "1");
     EXPECT_EQ(lifecycle_of("test_twice"), Lifecycle::kInitOnly);
   }
   EXPECT_EQ(lifecycle_of("test_twice"), std::nullopt);

@@ -85,31 +85,36 @@ uint16_t ButtonsTheGameSees() {
   return state.gamepad.buttons;
 }
 
+void HoldAKeyAndAPadButtonAndOpenTheMenu() {
+  SDL_Event space{
+      .key = {.type = SDL_EVENT_KEY_DOWN, .scancode = SDL_SCANCODE_SPACE, .down = true}};
+  ASSERT_TRUE(SDL_PushEvent(&space));
+  SDL_VirtualJoystickDesc desc;
+  SDL_INIT_INTERFACE(&desc);
+  desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+  desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+  desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+  const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+  SDL_Joystick* pad = SDL_OpenJoystick(id);
+  ASSERT_NE(pad, nullptr);
+  ASSERT_TRUE(SDL_SetJoystickVirtualButton(pad, SDL_GAMEPAD_BUTTON_EAST, true));
+
+  const uint16_t held = quor::input::kA | quor::input::kB;
+  const uint16_t held_in_menu = platform::kDefaults.menu_blocks_game_input ? 0 : held;
+  EXPECT_TRUE(test::WaitUntil([&] { return ButtonsTheGameSees() == held; }));
+  menu::OnEscape();
+  EXPECT_TRUE(test::WaitUntil([&] { return ButtonsTheGameSees() == held_in_menu; }));
+  menu::OnEscape();
+  EXPECT_TRUE(test::WaitUntil([&] { return ButtonsTheGameSees() == held; }));
+  SDL_CloseJoystick(pad);
+  SDL_DetachVirtualJoystick(id);
+}
+
 // On Android the settings menu is drawn over the game, which must not see what is meant for it.
 TEST_F(SarnAppRun, KeysAndPadsReachTheGameOnlyWhileTheMenuIsClosedOnAndroid) {
   g_game = [] {
-    SDL_Event space{
-        .key = {.type = SDL_EVENT_KEY_DOWN, .scancode = SDL_SCANCODE_SPACE, .down = true}};
-    ASSERT_TRUE(SDL_PushEvent(&space));
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
-    SDL_Joystick* pad = SDL_OpenJoystick(id);
-    ASSERT_NE(pad, nullptr);
-    ASSERT_TRUE(SDL_SetJoystickVirtualButton(pad, SDL_GAMEPAD_BUTTON_EAST, true));
-
-    const uint16_t held = quor::input::kA | quor::input::kB;
-    const uint16_t held_in_menu = platform::kDefaults.menu_blocks_game_input ? 0 : held;
-    EXPECT_TRUE(test::WaitUntil([&] { return ButtonsTheGameSees() == held; }));
-    menu::OnEscape();
-    EXPECT_TRUE(test::WaitUntil([&] { return ButtonsTheGameSees() == held_in_menu; }));
-    menu::OnEscape();
-    EXPECT_TRUE(test::WaitUntil([&] { return ButtonsTheGameSees() == held; }));
-    SDL_CloseJoystick(pad);
-    SDL_DetachVirtualJoystick(id);
+    HoldAKeyAndAPadButtonAndOpenTheMenu();
+    SDL_CleanupTLS();  // SDL did not start this thread, so it would not free what it keeps for it.
   };
   EXPECT_EQ(RunHost(0, nullptr, quor::ui::GetWindowedAppCreator()), 0);
 }
