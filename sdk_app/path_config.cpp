@@ -37,6 +37,8 @@ std::filesystem::path HostPathOf(std::string_view guest_path,
   }
   std::string relative(guest_path);
   std::ranges::replace(relative, '\\', '/');
+  // A rooted remainder would replace the game data root.
+  relative.erase(0, relative.find_first_not_of('/'));
   return game_data_root / sarn::PathFromUtf8(relative);
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/cvar.h"
 #include "base/log.h"
+#include "base/status.h"
 #include "platform/defaults.h"
 #include "platform/system.h"
 #include "sdk_app/log_capture_sink.h"
@@ -151,8 +152,8 @@ bool QuorApp::SetupGraphicsSystem() {
         fmt::format("Failed to load GPU plugin '{}'. See log for details.", config_.gpu_plugin));
   }
   const Status status = config_.graphics->SetupPresentation(&app_context());
-  if (Failed(status)) SARN_LOG_ERROR("Graphics presentation setup failed: {:08X}", status);
-  return !Failed(status);
+  if (sarn::IsFailure(status)) SARN_LOG_ERROR("Graphics presentation setup failed: {:08X}", status);
+  return !sarn::IsFailure(status);
 }
 
 bool QuorApp::OpenWindow() {
@@ -168,9 +169,10 @@ bool QuorApp::OpenWindow() {
   // Any thread may set a cvar, but only the UI thread may touch the window.
   fullscreen_callback_ =
       cvar::RegisterChangeCallback("fullscreen", [this](std::string_view, std::string_view text) {
-        app_context().CallInUIThreadDeferred([this, fullscreen = IsTrueText(text)] {
-          if (window_) window_->SetFullscreen(fullscreen);
-        });
+        app_context().CallInUIThreadDeferred(
+            [this, alive = std::weak_ptr(alive_), fullscreen = IsTrueText(text)] {
+              if (!alive.expired() && window_) window_->SetFullscreen(fullscreen);
+            });
       });
   window_->Open();
   return true;
@@ -245,7 +247,7 @@ bool QuorApp::SetupRuntime() {
   runtime_->set_app_context(&app_context());
   runtime_->set_display_window(window_.get());
   runtime_->set_imgui_drawer(imgui_drawer_.get());
-  if (const Status status = runtime_->Setup(image_, std::move(config_)); Failed(status)) {
+  if (const Status status = runtime_->Setup(image_, std::move(config_)); sarn::IsFailure(status)) {
     SARN_LOG_ERROR("Runtime setup failed: {:08X}", status);
     return false;
   }
@@ -263,7 +265,7 @@ bool QuorApp::LoadXexImage() {
   if (!fs::is_regular_file(StatusOf(file))) {
     return FailAndTellUser(fmt::format("Entrypoint XEX not found: {}", PathToUtf8(file)));
   }
-  if (const Status status = runtime_->LoadXexImage(guest_path); Failed(status)) {
+  if (const Status status = runtime_->LoadXexImage(guest_path); sarn::IsFailure(status)) {
     return FailAndTellUser(fmt::format("Failed to load XEX ({}): {:08X}", guest_path, status));
   }
   return true;
@@ -313,6 +315,7 @@ void QuorApp::WatchMainThread(system::XThread& thread) {
 void QuorApp::OnDestroy() {
   OnShutdown();
   if (fullscreen_callback_ != 0) cvar::UnregisterChangeCallback(fullscreen_callback_);
+  alive_.reset();
   DestroyOverlays();
   if (runtime_) {
     runtime_->set_display_window(nullptr);

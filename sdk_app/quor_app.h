@@ -118,6 +118,9 @@ class QuorApp : public ui::WindowedApp, public ui::WindowListener, public ui::Wi
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<ui::Window> window_;
   uint64_t fullscreen_callback_ = 0;
+  // Work posted to the UI thread holds this weakly: what is still queued when the application goes
+  // then does nothing.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   std::unique_ptr<ui::ImmediateDrawer> immediate_drawer_;
   std::unique_ptr<ui::ImGuiDrawer> imgui_drawer_;
   std::unique_ptr<Overlays> overlays_;

@@ -17,6 +17,7 @@ struct ScreenshotSeries::Camera {
     quor::ui::Presenter* presenter = graphics ? graphics->presenter() : nullptr;
     quor::ui::RawImage image;
     if (!presenter || !presenter->CaptureGuestOutput(image)) return;
+    // WritePpm creates the folder: without it, every shot would be lost without a word.
     WritePpm(PathFromUtf8(fmt::format("{}/shot_{}.ppm", folder, elapsed.count())), image.width,
              image.height, image.stride, image.data);
   }

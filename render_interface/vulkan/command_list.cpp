@@ -223,7 +223,11 @@ void VulkanCommandList::setGraphicsRootDescriptor(RenderBufferReference, uint32_
 void VulkanCommandList::setIndexBuffer(const RenderIndexBufferView* view) {
   if (!vk_ || view == nullptr) return;
   const auto* buffer = Usable<const VulkanBuffer>(view->buffer.ref);
-  const std::optional<VkIndexType> type = IndexType(view->format);
+  std::optional<VkIndexType> type = IndexType(view->format);
+  if (type == VK_INDEX_TYPE_UINT8_EXT && !context_.index_type_uint8) {
+    type = std::nullopt;
+    Refuse("index buffer", "the device has no 8-bit indices");
+  }
   has_indices_ = buffer != nullptr && type;
   if (has_indices_) vkCmdBindIndexBuffer(vk_, buffer->vk(), view->buffer.offset, *type);
 }

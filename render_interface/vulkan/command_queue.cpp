@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <span>
+#include <utility>
 
 #include "render_interface/vulkan/command_list.h"
 #include "render_interface/vulkan/swap_chain.h"
@@ -41,8 +42,8 @@ bool AppendWaitSemaphores(RenderCommandSemaphore** semaphores, uint32_t count,
   return true;
 }
 
-VulkanCommandQueue::VulkanCommandQueue(const DeviceContext& context, VulkanQueue& queue)
-    : context_(context), queue_(queue) {
+VulkanCommandQueue::VulkanCommandQueue(const DeviceContext& context, VulkanQueue& queue, Clock now)
+    : context_(context), queue_(queue), now_(std::move(now)) {
   ++queue_.users;
 }
 
@@ -106,7 +107,7 @@ void VulkanCommandQueue::executeCommandLists(const RenderCommandList** lists, ui
 
 void VulkanCommandQueue::waitForCommandFence(RenderCommandFence* given) {
   auto* fence = Usable<VulkanCommandFence>(given);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = now_();
   std::chrono::seconds reported = 0s;
   while (fence != nullptr && !fence->TakeLost()) {
     const VkFence handle = fence->vk();
@@ -115,8 +116,7 @@ void VulkanCommandQueue::waitForCommandFence(RenderCommandFence* given) {
       if (Succeeded(result, "vkWaitForFences")) vkResetFences(context_.vk, 1, &handle);
       return;
     }
-    const auto waited =
-        std::chrono::floor<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    const auto waited = std::chrono::floor<std::chrono::seconds>(now_() - start);
     if (waited >= reported + kFenceReportInterval) {
       std::fprintf(stderr, "vkWaitForFences: still waiting after %d s.\n",
                    static_cast<int>(waited.count()));
@@ -124,6 +124,7 @@ void VulkanCommandQueue::waitForCommandFence(RenderCommandFence* given) {
     }
   }
   // The caller takes the fence to cover everything submitted before it, and will now reuse that.
+  // Vulkan wants the queue's use serialised, this wait too, so it holds the queue's lock.
   const std::lock_guard lock(queue_.mutex);
   vkQueueWaitIdle(queue_.vk);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 
 #include "render_interface/vulkan/common.h"
@@ -52,7 +54,11 @@ bool AppendWaitSemaphores(RenderCommandSemaphore** semaphores, uint32_t count,
 
 class VulkanCommandQueue final : public RenderCommandQueue {
  public:
-  VulkanCommandQueue(const DeviceContext& context, VulkanQueue& queue);
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // `now` times the reports of a long fence wait.
+  VulkanCommandQueue(const DeviceContext& context, VulkanQueue& queue,
+                     Clock now = std::chrono::steady_clock::now);
   ~VulkanCommandQueue() override;
 
   std::unique_ptr<RenderCommandList> createCommandList() override;
@@ -66,6 +72,7 @@ class VulkanCommandQueue final : public RenderCommandQueue {
  private:
   const DeviceContext& context_;
   VulkanQueue& queue_;
+  const Clock now_;
 };
 
 }  // namespace rhi

@@ -48,6 +48,7 @@ struct DeviceContext {
   bool load_store_op_none = false;
   bool fragment_shading_rate = false;
   bool null_descriptor = false;
+  bool index_type_uint8 = false;  // R8_UINT index buffers.
 };
 
 // Owns one child of a device; `destroy` is the entry point that ends it.

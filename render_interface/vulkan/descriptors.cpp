@@ -43,6 +43,16 @@ bool SupportsTable(const DeviceContext& context, RenderDescriptorRangeType type)
   }
 }
 
+// The whole layout of a table is update-after-bind, and Vulkan allows no dynamic buffer in any
+// range of such a layout; the table itself must be of a kind that can be written while bound.
+bool FitsTable(const DeviceContext& context, const RenderDescriptorSetDesc& desc) {
+  const std::span ranges(desc.ranges, desc.rangeCount);
+  return SupportsTable(context, ranges.back().type) &&
+         std::ranges::none_of(ranges, [](const RenderDescriptorRange& range) {
+           return range.type == RenderDescriptorRangeType::DYNAMIC_CONSTANT_BUFFER;
+         });
+}
+
 }  // namespace
 
 VulkanDescriptorSetLayout::VulkanDescriptorSetLayout(const DeviceContext& context,
@@ -53,7 +63,7 @@ VulkanDescriptorSetLayout::VulkanDescriptorSetLayout(const DeviceContext& contex
 
 bool VulkanDescriptorSetLayout::Create(const DeviceContext& context,
                                        const RenderDescriptorSetDesc& desc) {
-  if (IsBindless(desc) && !SupportsTable(context, desc.ranges[desc.rangeCount - 1].type)) {
+  if (IsBindless(desc) && !FitsTable(context, desc)) {
     return Refuse("descriptor set", "the device has no bindless table of that kind");
   }
   std::vector<std::vector<VkSampler>> immutable_samplers(desc.rangeCount);

@@ -146,14 +146,49 @@ void VulkanDevice::CreatePipelineCache() {
 }
 
 bool VulkanDevice::CreateAllocator() {
-  const VmaVulkanFunctions functions = {.vkGetInstanceProcAddr = vkGetInstanceProcAddr,
-                                        .vkGetDeviceProcAddr = vkGetDeviceProcAddr};
-  VmaAllocatorCreateInfo info = {
-      .physicalDevice = context_.adapter,
-      .device = context_.vk,
-      .pVulkanFunctions = &functions,
-      .instance = context_.instance,
-      .vulkanApiVersion = std::min(kApiVersion, context_.properties.apiVersion)};
+  const uint32_t api_version = std::min(kApiVersion, context_.properties.apiVersion);
+  // The allocator calls what volk loaded, as the rest of the device does; it would call through
+  // whatever entry is missing.
+  VmaVulkanFunctions functions = {};
+  bool complete = true;
+  const auto take = [&complete](auto& slot, auto entry, bool needed = true) {
+    slot = entry;
+    complete &= entry != nullptr || !needed;
+  };
+  take(functions.vkGetInstanceProcAddr, vkGetInstanceProcAddr);
+  take(functions.vkGetDeviceProcAddr, vkGetDeviceProcAddr);
+  take(functions.vkGetPhysicalDeviceProperties, vkGetPhysicalDeviceProperties);
+  take(functions.vkGetPhysicalDeviceMemoryProperties, vkGetPhysicalDeviceMemoryProperties);
+  take(functions.vkAllocateMemory, vkAllocateMemory);
+  take(functions.vkFreeMemory, vkFreeMemory);
+  take(functions.vkMapMemory, vkMapMemory);
+  take(functions.vkUnmapMemory, vkUnmapMemory);
+  take(functions.vkFlushMappedMemoryRanges, vkFlushMappedMemoryRanges);
+  take(functions.vkInvalidateMappedMemoryRanges, vkInvalidateMappedMemoryRanges);
+  take(functions.vkBindBufferMemory, vkBindBufferMemory);
+  take(functions.vkBindImageMemory, vkBindImageMemory);
+  take(functions.vkGetBufferMemoryRequirements, vkGetBufferMemoryRequirements);
+  take(functions.vkGetImageMemoryRequirements, vkGetImageMemoryRequirements);
+  take(functions.vkCreateBuffer, vkCreateBuffer);
+  take(functions.vkDestroyBuffer, vkDestroyBuffer);
+  take(functions.vkCreateImage, vkCreateImage);
+  take(functions.vkDestroyImage, vkDestroyImage);
+  take(functions.vkCmdCopyBuffer, vkCmdCopyBuffer);
+  // The allocator uses these only on Vulkan 1.1 and later.
+  const bool version_1_1 = api_version >= VK_API_VERSION_1_1;
+  take(functions.vkGetBufferMemoryRequirements2KHR, vkGetBufferMemoryRequirements2, version_1_1);
+  take(functions.vkGetImageMemoryRequirements2KHR, vkGetImageMemoryRequirements2, version_1_1);
+  take(functions.vkBindBufferMemory2KHR, vkBindBufferMemory2, version_1_1);
+  take(functions.vkBindImageMemory2KHR, vkBindImageMemory2, version_1_1);
+  take(functions.vkGetPhysicalDeviceMemoryProperties2KHR, vkGetPhysicalDeviceMemoryProperties2,
+       version_1_1);
+  if (!complete) return Succeeded(VK_ERROR_INITIALIZATION_FAILED, "vmaCreateAllocator");
+
+  VmaAllocatorCreateInfo info = {.physicalDevice = context_.adapter,
+                                 .device = context_.vk,
+                                 .pVulkanFunctions = &functions,
+                                 .instance = context_.instance,
+                                 .vulkanApiVersion = api_version};
   if (context_.capabilities.bufferDeviceAddress) {
     info.flags = VMA_ALLOCATOR_CREATE_BUFFER_DEVICE_ADDRESS_BIT;
   }

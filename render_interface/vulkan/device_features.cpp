@@ -20,6 +20,8 @@ std::span<const char* const> OptionalDeviceExtensions() {
       VK_KHR_FRAGMENT_SHADING_RATE_EXTENSION_NAME,
       VK_KHR_CREATE_RENDERPASS_2_EXTENSION_NAME,
       VK_KHR_PORTABILITY_SUBSET_EXTENSION_NAME,
+      VK_KHR_INDEX_TYPE_UINT8_EXTENSION_NAME,
+      VK_EXT_INDEX_TYPE_UINT8_EXTENSION_NAME,
   };
   return kNames;
 }
@@ -44,6 +46,9 @@ void DeviceFeatures::Query(VkPhysicalDevice adapter) {
   ChainIf(Has(VK_EXT_ROBUSTNESS_2_EXTENSION_NAME), robustness_);
   ChainIf(Has(VK_KHR_BUFFER_DEVICE_ADDRESS_EXTENSION_NAME), addresses_);
   ChainIf(Has(VK_KHR_PORTABILITY_SUBSET_EXTENSION_NAME), portability_);
+  ChainIf(
+      Has(VK_KHR_INDEX_TYPE_UINT8_EXTENSION_NAME) || Has(VK_EXT_INDEX_TYPE_UINT8_EXTENSION_NAME),
+      index_uint8_);
   ChainIf(Has(VK_KHR_FRAGMENT_SHADING_RATE_EXTENSION_NAME) &&
               Has(VK_KHR_CREATE_RENDERPASS_2_EXTENSION_NAME),
           shading_rate_);
@@ -63,6 +68,7 @@ void DeviceFeatures::Enable(DeviceContext& context) {
   can.bufferDeviceAddress = ChainIf(addresses_.bufferDeviceAddress, addresses_);
   context.null_descriptor = ChainIf(robustness_.nullDescriptor, robustness_);
   ChainIf(Has(VK_KHR_PORTABILITY_SUBSET_EXTENSION_NAME), portability_);
+  context.index_type_uint8 = ChainIf(index_uint8_.indexTypeUint8, index_uint8_);
   shading_rate_.primitiveFragmentShadingRate = VK_FALSE;
   shading_rate_.attachmentFragmentShadingRate = VK_FALSE;
   context.fragment_shading_rate = ChainIf(shading_rate_.pipelineFragmentShadingRate, shading_rate_);

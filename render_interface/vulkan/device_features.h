@@ -49,6 +49,8 @@ class DeviceFeatures {
       VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_BUFFER_DEVICE_ADDRESS_FEATURES};
   VkPhysicalDevicePortabilitySubsetFeaturesKHR portability_ = {
       VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PORTABILITY_SUBSET_FEATURES_KHR};
+  VkPhysicalDeviceIndexTypeUint8FeaturesKHR index_uint8_ = {
+      VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_INDEX_TYPE_UINT8_FEATURES_KHR};
   VkPhysicalDeviceFragmentShadingRateFeaturesKHR shading_rate_ = {
       VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FRAGMENT_SHADING_RATE_FEATURES_KHR};
 };

@@ -133,6 +133,8 @@ bool VulkanSwapChain::resize() {
 bool VulkanSwapChain::WrapImages() {
   uint32_t count = 0;
   vkGetSwapchainImagesKHR(context_.vk, chain_.get(), &count, nullptr);
+  // The count that the driver gave is not kept as the next request, which would creep up at every
+  // rebuild.
   if (count < desc_.bufferCount) return Fail("Image count differs from the texture count.\n");
   std::vector<VkImage> images(count);
   if (!Succeeded(vkGetSwapchainImagesKHR(context_.vk, chain_.get(), &count, images.data()),
@@ -163,13 +165,15 @@ bool VulkanSwapChain::Accept(VkResult result) {
 
 bool VulkanSwapChain::acquireTexture(RenderCommandSemaphore* signalSemaphore,
                                      uint32_t* textureIndex) {
-  const auto* semaphore = Usable<VulkanCommandSemaphore>(signalSemaphore);
+  auto* semaphore = Usable<VulkanCommandSemaphore>(signalSemaphore);
   // A failed present may have kept its image, and then the wait for another need never end.
   if (!chain_ || out_of_date_ || semaphore == nullptr ||
       !Accept(vkAcquireNextImageKHR(context_.vk, chain_.get(), UINT64_MAX, semaphore->vk(),
                                     VK_NULL_HANDLE, textureIndex))) {
     return false;
   }
+  // Signalled now, whatever a failed submission left on it.
+  semaphore->TakeLost();
   // The semaphore holds back colour output, so the image's next barrier must start from there.
   textures_[*textureIndex]->ExchangeStages(RenderBarrierStages::PIXEL);
   return true;

@@ -39,7 +39,10 @@ struct Syntax<double> {
     const std::string terminated(text);
     char* end = nullptr;
     const double value = std::strtod(terminated.c_str(), &end);
-    if (end == terminated.c_str() || *end != '\0') return std::nullopt;
+    // A NUL inside the text ends strtod's reading early, yet not the text.
+    if (end == terminated.c_str() || end != terminated.c_str() + terminated.size()) {
+      return std::nullopt;
+    }
     return value;
   }
   static std::string Format(double value) { return std::to_string(value); }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/cvar.h"
-#include "platform/system.h"
 #include "support/bytes.h"
 
 namespace sarn {
@@ -39,7 +38,7 @@ void FrameLimiter::FollowPowerThrottlingSetting() {
   const bool opt_out = SARN_GET(sarn_no_power_throttling);
   if (throttling_opt_out_ == opt_out) return;
   throttling_opt_out_ = opt_out;
-  platform::OptOutOfPowerThrottling(opt_out);
+  opt_out_of_power_throttling_(opt_out);
 }
 
 // A frame that is a little late keeps the schedule; one that is a period late restarts it, so that

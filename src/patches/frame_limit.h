@@ -12,7 +12,9 @@ namespace sarn {
 // The game's frame-loop thread only.
 class FrameLimiter {
  public:
-  explicit FrameLimiter(Clock& clock) : clock_(clock) {}
+  // `opt_out_of_power_throttling` is platform::OptOutOfPowerThrottling, or a test's.
+  FrameLimiter(Clock& clock, void (*opt_out_of_power_throttling)(bool))
+      : clock_(clock), opt_out_of_power_throttling_(opt_out_of_power_throttling) {}
 
   void EndFrame(PPCContext& ctx, uint8_t* base, PPCFunc* game_limiter);
 
@@ -21,6 +23,7 @@ class FrameLimiter {
   void Pace(int32_t frames_per_second);
 
   Clock& clock_;
+  void (*opt_out_of_power_throttling_)(bool);
   std::optional<Clock::TimePoint> deadline_;
   std::optional<bool> throttling_opt_out_;
 };

@@ -4,6 +4,7 @@
 
 #include "base/guest_memory.h"
 #include "base/log.h"
+#include "patches/wait_profile.h"
 
 namespace sarn {
 namespace {
@@ -12,6 +13,7 @@ constexpr uint64_t kCompletedFencePointer = 0x2B10;
 constexpr uint64_t kNewestFence = 0x2B1C;
 constexpr uint32_t kFenceStep = 2;
 constexpr int kWaitsPerReport = 500;
+constexpr uint32_t kGameWait = 0x8380CEF8;
 
 }  // namespace
 
@@ -45,6 +47,17 @@ void FenceWaitStatistics::Add(const FenceDistance& distance, Clock::Duration wai
       sums_.milliseconds / sums_.waits, sums_.behind / sums_.waits,
       sums_.newest * 100 / sums_.waits, sums_.ahead / sums_.waits);
   sums_ = {};
+}
+
+void GpuFenceWait::Wait(PPCContext& ctx, uint8_t* base, PPCFunc* game_wait) {
+  waiters_.fetch_add(1, std::memory_order_acq_rel);
+  wake_(ctx, base);
+  const Clock::TimePoint start = clock_.Now();
+  const std::optional<FenceDistance> distance =
+      SARN_GET(sarn_wait_profile) ? MeasureFenceDistance(ctx, base) : std::nullopt;
+  profile_.Timed(kGameWait, ctx, base, game_wait);
+  waiters_.fetch_sub(1, std::memory_order_acq_rel);
+  if (distance) statistics_.Add(*distance, clock_.Now() - start);
 }
 
 }  // namespace sarn

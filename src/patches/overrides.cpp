@@ -7,15 +7,15 @@
 #include "patches/gpu_fence_wait.h"
 #include "patches/wait_profile.h"
 #include "patches/wait_timeline.h"
+#include "platform/system.h"
 
 namespace sarn {
 namespace {
 
-FrameLimiter g_frame_limiter(Clock::Steady());
+FrameLimiter g_frame_limiter(Clock::Steady(), platform::OptOutOfPowerThrottling);
 WaitProfile g_wait_profile(Clock::Steady());
 WaitTimeline g_timeline(Clock::Steady());
-FenceWaitStatistics g_fence_stats;
-std::atomic<uint32_t> g_gpu_waiters = 0;
+GpuFenceWait g_gpu_fence_wait(quor_skip_rendering_wake, g_wait_profile, Clock::Steady());
 
 }  // namespace
 
@@ -31,19 +31,9 @@ SARN_OVERRIDE(824DC130) {
   __imp__sub_824DC130(ctx, base);
 }
 
-extern "C" uint32_t quor_skip_rendering_gpu_waiters() { return g_gpu_waiters; }
+extern "C" uint32_t quor_skip_rendering_gpu_waiters() { return g_gpu_fence_wait.Waiters(); }
 
-// The emulated GPU trails the game on purpose, but must hurry while the game waits for it.
-SARN_OVERRIDE(8380CEF8) {
-  ++g_gpu_waiters;
-  quor_skip_rendering_wake(ctx, base);
-  const Clock::TimePoint start = Clock::Steady().Now();
-  const std::optional<FenceDistance> distance =
-      SARN_GET(sarn_wait_profile) ? MeasureFenceDistance(ctx, base) : std::nullopt;
-  WaitProfileTimed(0x8380CEF8, ctx, base, __imp__sub_8380CEF8);
-  --g_gpu_waiters;
-  if (distance) g_fence_stats.Add(*distance, Clock::Steady().Now() - start);
-}
+SARN_OVERRIDE(8380CEF8) { g_gpu_fence_wait.Wait(ctx, base, __imp__sub_8380CEF8); }
 
 SARN_OVERRIDE(83216200) { g_wait_profile.SemaphoreWait(ctx, base, __imp__sub_83216200); }
 SARN_OVERRIDE(83216298) { g_wait_profile.SemaphoreRelease(ctx, base, __imp__sub_83216298); }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/cvar.h"
 #include "base/guest_memory.h"
+#include "base/status.h"
 #include "base/worker.h"
 #include "platform/threads.h"
 #include "tests/support/guest_machine.h"
@@ -9,6 +12,7 @@
 namespace sarn {
 namespace {
 
+using namespace std::string_view_literals;
 using quor::cvar::GetFlagByName;
 using quor::cvar::SetFlagByName;
 
@@ -19,22 +23,60 @@ SARN_CVAR(std::string, test_text, "off", "");
 
 TEST(Cvar, ReadsTextByTheRulesOfItsType) {
   const struct {
-    const char *name, *text;
+    const char* name;
+    std::string_view text;
     bool accepted;
     const char* value;
   } kSteps[] = {
-      {"test_switch", "TRUE", true, "false"},    {"test_switch", "yes", true, "true"},
-      {"test_switch", "", true, "false"},        {"test_switch", "1", true, "true"},
-      {"test_count", "+60", false, "30"},        {"test_count", " 60", false, "30"},
-      {"test_count", "", false, "30"},           {"test_count", "3000000000", false, "30"},
-      {"test_count", "-60fps", true, "-60"},     {"test_scale", "1.5x", false, "1.000000"},
-      {"test_scale", "", false, "1.000000"},     {"test_scale", " 1.5", true, "1.500000"},
+      {"test_switch", "TRUE", true, "false"},
+      {"test_switch", "yes", true, "true"},
+      {"test_switch", "", true, "false"},
+      {"test_switch", "1", true, "true"},
+      {"test_count", "+60", false, "30"},
+      {"test_count", " 60", false, "30"},
+      {"test_count", "", false, "30"},
+      {"test_count", "3000000000", false, "30"},
+      {"test_count", "-60fps", true, "-60"},
+      {"test_scale", "1.5x", false, "1.000000"},
+      {"test_scale", "", false, "1.000000"},
+      {"test_scale", " 1.5", true, "1.500000"},
+      {"test_scale", "2\0x"sv, false, "1.500000"},
       {"test_text", "shadow ", true, "shadow "},
   };
   for (const auto& [name, text, accepted, value] : kSteps) {
     EXPECT_EQ(SetFlagByName(name, text), accepted) << name << "=" << text;
     EXPECT_EQ(GetFlagByName(name), value) << name << "=" << text;
   }
+}
+
+TEST(Cvar, RegistrarAmendsItsEntryAndWithdrawsOnlyWhatItRegistered) {
+  using quor::cvar::FlagRegistrar;
+  using quor::cvar::Lifecycle;
+  const auto lifecycle_of = [](std::string_view name) {
+    for (const quor::cvar::FlagEntry& entry : quor::cvar::ListFlags()) {
+      if (entry.name == name) return std::optional(entry.lifecycle);
+    }
+    return std::optional<Lifecycle>();
+  };
+  Cvar<int32_t> first(1), second(2);
+  {
+    const FlagRegistrar kept = FlagRegistrar(DescribeCvar(first, "test_twice", "SARN", ""))
+                                   .lifecycle(Lifecycle::kInitOnly);
+    {
+      const FlagRegistrar refused = FlagRegistrar(DescribeCvar(second, "test_twice", "SARN", ""))
+                                        .lifecycle(Lifecycle::kHotReload);
+    }
+    EXPECT_EQ(GetFlagByName("test_twice"), "1");
+    EXPECT_EQ(lifecycle_of("test_twice"), Lifecycle::kInitOnly);
+  }
+  EXPECT_EQ(lifecycle_of("test_twice"), std::nullopt);
+}
+
+TEST(Status, EitherOfTheTopTwoBitsIsAFailure) {
+  EXPECT_FALSE(IsFailure(0));
+  EXPECT_FALSE(IsFailure(0x3FFFFFFF));
+  EXPECT_TRUE(IsFailure(0x40000000));
+  EXPECT_TRUE(IsFailure(0xC000000F));
 }
 
 TEST(Cvar, AStringCanBeReadWhileItIsRewritten) {

@@ -45,7 +45,7 @@ TEST_F(Patches, LimiterSwitchesTheGamesOwnWaitsOff) {
     base[0x83D0D4CD] = 0;
     ctx.r31.u32 = 0;
     const auto start = g_clock.Now();
-    FrameLimiter limiter(g_clock);
+    FrameLimiter limiter(g_clock, [](bool) {});
     for (int frame = 0; frame < 3; ++frame) limiter.EndFrame(ctx, base, Work);
     EXPECT_EQ(Load(0x8391D9D4), frame_wait) << limit;
     EXPECT_EQ(base[0x83D0D4CD], audio_free) << limit;
@@ -56,7 +56,7 @@ TEST_F(Patches, LimiterSwitchesTheGamesOwnWaitsOff) {
 
 TEST_F(Patches, LimiterKeepsItsScheduleUnlessAFrameIsAPeriodLate) {
   const ScopedCvar limit("sarn_fps_limit", "50");
-  FrameLimiter limiter(g_clock);
+  FrameLimiter limiter(g_clock, [](bool) {});
   const auto start = g_clock.Now();
   std::vector<double> ends;
   for (const uint32_t work : {0, 5, 30, 5, 100, 5, 5}) {
@@ -65,6 +65,24 @@ TEST_F(Patches, LimiterKeepsItsScheduleUnlessAFrameIsAPeriodLate) {
     ends.push_back(Milliseconds(g_clock.Now() - start));
   }
   EXPECT_THAT(ends, ElementsAre(0, 20, 50, 60, 160, 165, 180));
+}
+
+TEST_F(Patches, LimiterSetsPowerThrottlingOncePerChangeWhateverTheLimit) {
+  static std::vector<bool> g_calls;
+  FrameLimiter limiter(g_clock, [](bool opt_out) { g_calls.push_back(opt_out); });
+  std::vector<std::vector<bool>> calls_per_frame;
+  for (const char* limit : {"30", "60"}) {
+    const ScopedCvar a("sarn_fps_limit", limit);
+    for (const char* opt_out : {"true", "true", "false", "false", "true"}) {
+      const ScopedCvar b("sarn_no_power_throttling", opt_out);
+      limiter.EndFrame(ctx, base, Work);
+      calls_per_frame.push_back(std::exchange(g_calls, {}));
+    }
+  }
+  using Calls = std::vector<bool>;
+  EXPECT_THAT(calls_per_frame,
+              ElementsAre(Calls{true}, Calls{}, Calls{false}, Calls{}, Calls{true},  // At 30.
+                          Calls{}, Calls{}, Calls{false}, Calls{}, Calls{true}));
 }
 
 TEST_F(Patches, CutsceneIsReleasedOnlyWhenNoStreamPlays) {
@@ -174,6 +192,24 @@ TEST_F(Patches, TimelineIsLoggedOnceAfterTheGameHasSettled) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("[waits] timeline:\n      0.000 main             submit\n"));
   EXPECT_TRUE(lines[0].ends_with("\n  39900.000 main             submit"));
+}
+
+TEST_F(Patches, FenceWaitCountsItsThreadAndWakesTheGpuBeforeTheWait) {
+  static GpuFenceWait* g_wait;
+  static std::string g_seen;
+  WaitProfile profile(g_clock);
+  GpuFenceWait wait(
+      [](PPCContext&, uint8_t*) { g_seen += fmt::format("wake {} ", g_wait->Waiters()); }, profile,
+      g_clock);
+  g_wait = &wait;
+  for (const char* profiled : {"false", "true"}) {
+    const ScopedCvar on("sarn_wait_profile", profiled);
+    g_seen.clear();
+    wait.Wait(ctx, base,
+              [](PPCContext&, uint8_t*) { g_seen += fmt::format("wait {}", g_wait->Waiters()); });
+    EXPECT_EQ(g_seen, "wake 1 wait 1") << profiled;
+    EXPECT_EQ(wait.Waiters(), 0u);
+  }
 }
 
 TEST_F(Patches, FenceWaitsAreAveragedOverFiveHundred) {

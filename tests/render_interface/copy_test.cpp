@@ -6,6 +6,11 @@ namespace rhi {
 namespace {
 
 using Location = RenderTextureCopyLocation;
+using Stages = RenderBarrierStages;
+
+constexpr uint32_t kCountComp[] = {
+#include "spirv/count.comp.inc"
+};
 
 class RhiCopy : public RhiTest {
  protected:
@@ -101,6 +106,49 @@ TEST_F(RhiCopy, BoxOfAVolumeLandsAtItsPlaceInABuffer) {
     }
   }
   EXPECT_EQ(std::vector(bytes, bytes + expected.size()), expected);
+}
+
+// Synchronisation validation sees these writes, as it does not see those through a device address:
+// a buffer barrier that did not make them available would be reported.
+TEST_F(RhiCopy, BufferBarrierHandsAGpuWriteOn) {
+  constexpr RenderFormat kFormat = RenderFormat::R8G8B8A8_UNORM;
+  const auto source = device_.createTexture({.width = 4, .height = 2});
+  const auto target = device_.createTexture({.width = 4, .height = 2});
+  const std::vector<uint8_t> texels = WriteNoise(*source, 4 * 2 * 4);
+  const auto between = device_.createBuffer({4 * 2 * 4});
+  gpu_.Run([&](RenderCommandList& list) {
+    list.barrier(Stages::COPY, source.get(), RenderTextureLayout::COPY_SOURCE);
+    list.barrier(Stages::COPY, target.get(), RenderTextureLayout::COPY_DEST);
+    list.barrier(Stages::COPY, between.get());
+    list.copyTextureRegion(Location::PlacedFootprint(between.get(), kFormat, 4, 2, 1, 4),
+                           Location::Subresource(source.get()));
+    list.barrier(Stages::COPY, between.get());
+    list.copyTextureRegion(Location::Subresource(target.get()),
+                           Location::PlacedFootprint(between.get(), kFormat, 4, 2, 1, 4));
+  });
+  EXPECT_EQ(gpu_.ReadTexture(*target), texels);
+
+  const RenderDescriptorRange range = {RenderDescriptorRangeType::STORAGE_RAW_BUFFER};
+  const RenderDescriptorSetDesc set_desc = {&range, 1};
+  const auto layout = device_.createPipelineLayout({nullptr, 0, &set_desc, 1});
+  const auto shader = Shader(kCountComp);
+  const auto pipeline = device_.createComputePipeline({layout.get(), shader.get()});
+  const auto words =
+      device_.createBuffer({64, RenderHeapType::DEFAULT, RenderBufferFlags::STORAGE});
+  const auto set = device_.createDescriptorSet(set_desc);
+  set->setBuffer(0, words.get());
+  const auto readback = device_.createBuffer({64, RenderHeapType::READBACK});
+  gpu_.Run([&](RenderCommandList& list) {
+    list.barrier(Stages::COMPUTE, words.get());
+    list.setPipeline(pipeline.get());
+    list.setComputePipelineLayout(layout.get());
+    list.setComputeDescriptorSet(set.get(), 0);
+    list.dispatch(2, 1, 1);
+    list.barrier(Stages::COPY, words.get());
+    list.copyBuffer(readback.get(), words.get());
+  });
+  const auto* counted = static_cast<const uint32_t*>(readback->map());
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(counted[i], i + 100);
 }
 
 }  // namespace

@@ -244,6 +244,42 @@ TEST_F(RhiDrawing, DrawsIndexedStripsAndResolvesFourSamples) {
   EXPECT_THAT(gpu_.ReadPixels(*part), ElementsAre(kBlue, 0xFF000064, kBlack));
 }
 
+TEST_F(RhiDrawing, DrawsWithEightBitIndices) {
+  cover_ = Shader(kPositionVert);
+  const RenderInputSlot slots[] = {{0, 8}, {1, 0}};
+  const RenderInputElement elements[] = {
+      {.format = RenderFormat::R32G32_FLOAT},
+      {.location = 1, .format = RenderFormat::R32G32_FLOAT, .slotIndex = 1}};
+  RenderGraphicsPipelineDesc desc = FlatDesc();
+  desc.inputSlots = slots;
+  desc.inputElements = elements;
+  desc.inputSlotCount = desc.inputElementCount = 2;
+  const auto pipeline = device_.createGraphicsPipeline(desc);
+  // The left half; read as 16-bit, the indices would name no vertex.
+  const float corners[] = {9, 9, -1, -1, -1, 1, 0, -1, 0, 1};
+  const uint8_t indices[] = {1, 2, 3, 2, 3, 4, 0, 0};
+  const auto vertex_buffer =
+      gpu_.Upload(std::as_bytes(std::span(corners)), RenderBufferFlags::VERTEX);
+  const auto index_buffer =
+      gpu_.Upload(std::as_bytes(std::span(indices)), RenderBufferFlags::INDEX);
+  const Target target = MakeTarget(4, 1);
+  gpu_.Run([&](RenderCommandList& list) {
+    target.Bind(list);
+    list.clearColor(0, ColorOf(kBlack));
+    const Push push = {ColorOf(kRed)};
+    const RenderVertexBufferView vertices[] = {{{vertex_buffer.get()}}, {}};
+    const RenderIndexBufferView index_view = {{index_buffer.get()}, 8, RenderFormat::R8_UINT};
+    list.setPipeline(pipeline.get());
+    list.setGraphicsPipelineLayout(layout_.get());
+    list.setGraphicsPushConstants(0, &push);
+    list.setScissors(&kEverywhere, 1);
+    list.setVertexBuffers(0, vertices, 2);
+    list.setIndexBuffer(&index_view);
+    list.drawIndexedInstanced(6, 1, 0, 0, 0);
+  });
+  EXPECT_THAT(gpu_.ReadPixels(*target.color), ElementsAre(kRed, kRed, kBlack, kBlack));
+}
+
 TEST_F(RhiDrawing, ReadsItsOwnTargetAsAnInputAttachment) {
   const Swapped inputs(g_colorInputAttachments, true);
   const auto plain = device_.createGraphicsPipeline(FlatDesc());

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "render_interface/vulkan/command_queue.h"
+#include "render_interface/vulkan/device.h"
 #include "tests/render_interface/rhi_fixture.h"
 
 namespace rhi {
@@ -46,6 +48,26 @@ TEST_F(RhiFailure, FenceOfAFailedSubmitReleasesItsWaiterAndServesAgain) {
     submit();
     gpu_.queue().waitForCommandFence(fence.get());
   }
+}
+
+TEST_F(RhiFailure, LongFenceWaitIsReportedEveryFiveSecondsOfItsClock) {
+  using namespace std::chrono_literals;
+  static std::chrono::steady_clock::time_point g_now;
+  g_now = {};
+  const DeviceContext& context = static_cast<VulkanDevice&>(device_).context();
+  VulkanQueue hardware;
+  vkGetDeviceQueue(context.vk, hardware.family, 0, &hardware.vk);
+  VulkanCommandQueue queue(context, hardware, [] { return g_now; });
+  const auto fence = device_.createCommandFence();
+  // A fence that signals after 12 seconds; each poll waits for all of its time.
+  const Swapped slow(
+      vkWaitForFences, [](VkDevice, uint32_t, const VkFence*, VkBool32, uint64_t timeout) {
+        g_now += std::chrono::nanoseconds(timeout);
+        return g_now < std::chrono::steady_clock::time_point(12s) ? VK_TIMEOUT : VK_SUCCESS;
+      });
+  EXPECT_EQ(StderrOf([&] { queue.waitForCommandFence(fence.get()); }),
+            "vkWaitForFences: still waiting after 5 s.\n"
+            "vkWaitForFences: still waiting after 10 s.\n");
 }
 
 TEST_F(RhiFailure, FailedCallsArePrintedAndLeaveInvalidObjects) {
@@ -195,6 +217,11 @@ TEST_F(RhiFailure, RefusesUnsoundResources) {
     const RenderDescriptorRange range = {type, 16};
     EXPECT_EQ(device_.createDescriptorSet({&range, 1, true, 16})->isValid(), allowed)
         << "table of type " << static_cast<int>(type);
+    // Nor may a dynamic buffer sit in any range of a set with a table.
+    const RenderDescriptorRange before_table[] = {{type, 1, 0}, {TEXTURE, 16, 1}};
+    EXPECT_EQ(device_.createDescriptorSet({before_table, 2, true, 16})->isValid(),
+              type != DYNAMIC_CONSTANT_BUFFER)
+        << "type " << static_cast<int>(type) << " before a table";
   }
 
   EXPECT_FALSE(device_.getCapabilities().raytracing);
@@ -236,6 +263,9 @@ TEST(RhiDevice, KeepsWithinTheFeaturesAndLimitsOfASmallAdapter) {
     all->features.multiViewport = all->features.depthClamp = VK_FALSE;
     all->features.samplerAnisotropy = VK_FALSE;
     for (auto* it = static_cast<VkBaseOutStructure*>(all->pNext); it; it = it->pNext) {
+      if (it->sType == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_INDEX_TYPE_UINT8_FEATURES_KHR) {
+        reinterpret_cast<VkPhysicalDeviceIndexTypeUint8FeaturesKHR*>(it)->indexTypeUint8 = false;
+      }
       if (it->sType != VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES) continue;
       auto* indexing = reinterpret_cast<VkPhysicalDeviceDescriptorIndexingFeatures*>(it);
       indexing->descriptorBindingStorageImageUpdateAfterBind = VK_FALSE;
@@ -268,10 +298,49 @@ TEST(RhiDevice, KeepsWithinTheFeaturesAndLimitsOfASmallAdapter) {
   const auto list = queue->createCommandList();
   const RenderViewport viewports[] = {{.width = 1, .height = 1}, {.width = 1, .height = 1}};
   const RenderRect scissors[2] = {};
+  const auto indices =
+      device->createBuffer({16, RenderHeapType::DEFAULT, RenderBufferFlags::INDEX});
+  const RenderIndexBufferView bytes = {{indices.get()}, 16, RenderFormat::R8_UINT};
   list->begin();
   list->setViewports(viewports, 2);
   list->setScissors(scissors, 2);
+  EXPECT_EQ(StderrOf([&] { list->setIndexBuffer(&bytes); }),
+            "Refused index buffer: the device has no 8-bit indices.\n");
   list->end();
+}
+
+TEST(RhiDevice, IsNullWithoutAnAllocator) {
+  sarn::test::ValidateVulkan();
+  const auto vulkan = CreateVulkanInterface();
+  ASSERT_NE(vulkan, nullptr);
+  const Swapped missing(vkGetPhysicalDeviceMemoryProperties2, nullptr);
+  EXPECT_EQ(StderrOf([&] { EXPECT_EQ(vulkan->createDevice(), nullptr); }),
+            "vmaCreateAllocator failed with error code 0xFFFFFFFD.\n");
+}
+
+// Mapped memory is never flushed, so only coherent memory may be mapped.
+TEST(RhiDevice, MapsOnlyCoherentMemory) {
+  sarn::test::ValidateVulkan();
+  const auto vulkan = CreateVulkanInterface();
+  ASSERT_NE(vulkan, nullptr);
+  static PFN_vkGetPhysicalDeviceMemoryProperties query;
+  query = vkGetPhysicalDeviceMemoryProperties;
+  const Swapped incoherent(
+      vkGetPhysicalDeviceMemoryProperties, [](VkPhysicalDevice adapter, auto* memory) {
+        query(adapter, memory);
+        for (VkMemoryType& type : std::span(memory->memoryTypes, memory->memoryTypeCount)) {
+          type.propertyFlags &= ~VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+        }
+      });
+  const auto device = vulkan->createDevice();
+  ASSERT_NE(device, nullptr);
+  for (const RenderHeapType heap : {RenderHeapType::UPLOAD, RenderHeapType::READBACK}) {
+    std::unique_ptr<RenderBuffer> buffer;
+    EXPECT_THAT(StderrOf([&] { buffer = device->createBuffer({256, heap}); }),
+                HasSubstr("vmaCreateBuffer failed"));
+    EXPECT_FALSE(buffer->isValid());
+  }
+  EXPECT_TRUE(device->createBuffer({256, RenderHeapType::DEFAULT})->isValid());
 }
 
 TEST(RhiDevice, IsNullWhenTheDriverRefuses) {

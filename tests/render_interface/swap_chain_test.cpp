@@ -84,6 +84,20 @@ TEST_F(RhiSwapChain, AsksToBeRebuiltAfterAnyFailure) {
   fail_once(vkQueueSubmit);
 }
 
+TEST_F(RhiSwapChain, SemaphoreThatAFailedSubmitWouldHaveSignalledServesTheNextAcquire) {
+  RebuildAndPresent(320, 200);
+  list_->begin();
+  list_->end();
+  StderrOf([&] {
+    const Swapped failing(vkQueueSubmit, [](auto...) { return VK_ERROR_OUT_OF_HOST_MEMORY; });
+    const RenderCommandList* list = list_.get();
+    RenderCommandSemaphore* semaphore = acquired_.get();
+    gpu_.queue().executeCommandLists(&list, 1, nullptr, 0, &semaphore, 1, nullptr);
+  });
+  EXPECT_TRUE(PresentFrame());
+  EXPECT_FALSE(chain_->needsResize());
+}
+
 TEST_F(RhiSwapChain, FirstBarrierOfAnImageFollowsItsAcquire) {
   static PFN_vkCmdPipelineBarrier record;
   record = vkCmdPipelineBarrier;

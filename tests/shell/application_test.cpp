@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <quor/input/input.h>
 #include <quor/logging.h>
+#include <quor/ui/windowed_app_context.h>
 
 #include <future>
 
@@ -27,6 +28,7 @@ struct Script {
   std::function<void(PathConfig, QuorApp::ResumeCallback)> resume;
   std::string hooks;
   std::pair<uint32_t, uint32_t> logical_size;
+  float dpi_scale = 0;
   TestApp* app = nullptr;
 }* g_script;
 
@@ -69,6 +71,7 @@ class TestApp final : public QuorApp {
   void OnWindowResized(uint32_t width, uint32_t height) override {
     g_script->logical_size = {width, height};
   }
+  void OnDpiScaleChanged(float scale) override { g_script->dpi_scale = scale; }
 
   std::optional<PathConfig> OnFinalizePaths(const PathConfig& paths, ResumeCallback go) override {
     if (!g_script->resume) return paths;
@@ -195,6 +198,51 @@ TEST_F(Application, FollowsTheFullscreenCvarFromAnyThreadAndReportsSizes) {
     EXPECT_TRUE(WaitUntil([&] {
       return app.OnUiThread([] { return g_script->logical_size; }) == std::pair(801u, 603u);
     }));
+  };
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(Application, WorkQueuedForTheWindowDoesNothingOnceTheApplicationIsGone) {
+  const ScopedCvar no_root("game_data_root", "");
+  ui::SDLWindowedAppContext context;
+  ASSERT_TRUE(context.Initialize());
+  auto app = std::make_unique<TestApp>(context);
+  EXPECT_FALSE(app->OnInitialize());
+  ASSERT_NE(app->window(), nullptr);
+  const ScopedCvar fullscreen("fullscreen", "yes");
+  app->OnDestroy();
+  app.reset();
+  context.ExecutePendingFunctionsFromUIThread(false);
+}
+
+TEST(HostPath, StaysInsideTheGameDataRoot) {
+  const std::filesystem::path root = "games/sarn";
+  const std::pair<const char*, const char*> cases[] = {{"game:\\default.xex", "default.xex"},
+                                                       {"d:\\disc\\main.xex", "disc/main.xex"},
+                                                       {"media\\intro.xex", "media/intro.xex"},
+                                                       {"game:\\\\x.xex", "x.xex"},
+                                                       {"\\x.xex", "x.xex"}};
+  for (const auto& [guest, inside] : cases) {
+    EXPECT_EQ(HostPathOf(guest, root).generic_string(), (root / inside).generic_string()) << guest;
+  }
+}
+
+TEST_F(Application, MeasuresItsWindowInPixelsOfTheMediumDpi) {
+  const ScopedCvar scale("display_scale_percent", "150");
+  script_.game = [](TestApp& app) {
+    app.OnUiThread([] { return SDL_SetWindowSize(SdlWindow(), 800, 601); });
+    // 800 and 601 pixels at 144 dpi are 533.3 and 400.7 at 96, each rounded up.
+    EXPECT_TRUE(WaitUntil([&] {
+      return app.OnUiThread([] { return g_script->logical_size; }) == std::pair(534u, 401u);
+    }));
+    cvar::SetFlagByName("display_scale_percent", "225");
+    app.OnUiThread([] {
+      SDL_Event event{.window = {.type = SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED,
+                                 .windowID = SDL_GetWindowID(SdlWindow())}};
+      return SDL_PushEvent(&event);
+    });
+    EXPECT_TRUE(
+        WaitUntil([&] { return app.OnUiThread([] { return g_script->dpi_scale; }) == 2.25f; }));
   };
   EXPECT_EQ(Run(), 0);
 }

@@ -42,7 +42,15 @@ class TouchScreen {
   std::optional<Layout> CurrentLayout() const {
     const Size size = size_;
     if (size.width <= 0 || size.height <= 0) return std::nullopt;
-    return Layout(size.width, size.height, SARN_GET(sarn_touch_scale), SARN_GET(sarn_touch_inset));
+    return LayoutOf(size);
+  }
+
+  // What the game sees. Buttons need no size; the sticks are measured in screen heights.
+  input::X_INPUT_GAMEPAD Gamepad() const {
+    const Size size = size_;
+    HeldControls held = pad_.Held();
+    if (size.height <= 0) held.left_stick = held.right_stick = std::nullopt;
+    return ToGamepad(held, LayoutOf(size));
   }
 
  private:
@@ -52,6 +60,10 @@ class TouchScreen {
   };
 
   TouchScreen() { SDL_AddEventWatch(OnEvent, this); }
+
+  static Layout LayoutOf(Size size) {
+    return Layout(size.width, size.height, SARN_GET(sarn_touch_scale), SARN_GET(sarn_touch_inset));
+  }
 
   static bool SDLCALL OnEvent(void* self, SDL_Event* event) {
     switch (event->type) {
@@ -94,9 +106,7 @@ class TouchDriver final : public input::InputDriver {
     if (!state) return input::kErrorSuccess;
     *state = {.packet_number = screen.pad().packet_number()};
     if (menu::IsOpen()) screen.pad().ReleaseAll();
-    if (const std::optional<Layout> layout = screen.CurrentLayout()) {
-      state->gamepad = ToGamepad(screen.pad().Held(), *layout);
-    }
+    state->gamepad = screen.Gamepad();
     return input::kErrorSuccess;
   }
 

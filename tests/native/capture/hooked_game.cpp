@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/status.h"
 #include "native/capture/capture.h"
 
 namespace sarn::test {
@@ -19,7 +20,7 @@ game::Guest HookedGame::SetUp(bool with_gpu, Clock& clock) {
 
   quor::RuntimeConfig config{.kernel_init = quor::kernel::InitializeKernel};
   if (with_gpu) config.graphics = quor::system::LoadGpuPlugin("xenos", "any");
-  if (quor::Failed(runtime_.Setup({}, std::move(config)))) std::abort();
+  if (sarn::IsFailure(runtime_.Setup({}, std::move(config)))) std::abort();
   return {ctx_, runtime_.memory()->virtual_membase()};
 }
 

@@ -82,6 +82,22 @@ TEST_F(Touch, SticksFollowTheFingerUpToTheirRim) {
   EXPECT_EQ(Drag(500, 500, 0, -25.2f), (Pad{0, 0, 0, 0, 8192}));
 }
 
+TEST_F(Touch, ButtonsNeedNoScreenSizeAndSticksOnlyItsHeight) {
+  Send(SDL_EVENT_FINGER_DOWN, 1, 1021, 619);
+  Send(SDL_EVENT_FINGER_DOWN, 2, 500, 500);
+  Send(SDL_EVENT_FINGER_MOTION, 2, 900, 500);
+  const Pad a_and_stick = {0x1000, 0, 0, 32767, 0};
+  EXPECT_EQ(Poll(), a_and_stick);
+  menu::Frame(0, 720, 0, 0);
+  EXPECT_EQ(Poll(), a_and_stick);
+  menu::Frame(1280, 0, 0, 0);
+  EXPECT_EQ(Poll(), Pad{0x1000});
+  menu::Frame(1280, 720, 0, 0);
+  Send(SDL_EVENT_FINGER_UP, 1);
+  Send(SDL_EVENT_FINGER_UP, 2);
+  EXPECT_EQ(Poll(), Pad{});
+}
+
 TEST_F(Touch, ScaleAndInsetAreClampedAndNotANumberIsTheDefault) {
   const struct {
     const char *scale, *inset;

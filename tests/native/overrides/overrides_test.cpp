@@ -4,6 +4,7 @@
 #include <quor/kernel/init.h>
 #include <quor/runtime.h>
 
+#include "base/status.h"
 #include "native/probes/d3d_probe.h"
 #include "sarn_hooks.h"
 #include "tests/support/scoped_cvar.h"
@@ -45,7 +46,7 @@ void ExpectEachToReachTheGameOnce(quor::memory::Memory& memory, uint32_t pointer
 
 TEST(Overrides, EachReachesTheGamesFunctionOnceAndEachProbeItsOwnSlot) {
   quor::Runtime runtime;
-  ASSERT_FALSE(quor::Failed(runtime.Setup({}, {.kernel_init = quor::kernel::InitializeKernel})));
+  ASSERT_FALSE(sarn::IsFailure(runtime.Setup({}, {.kernel_init = quor::kernel::InitializeKernel})));
   quor::memory::Memory& memory = *runtime.memory();
   const uint32_t zeros = memory.AllocateVirtual(0x10000);
   ASSERT_EQ(std::size(kOverrides), 2881u + 49u);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/files.h"
@@ -28,6 +29,21 @@ cvar::FlagEntry TextFlag(const char* name, std::string& value) {
           .format = [&value] { return value; }};
 }
 
+// Registers while it lives, as the application's registrar does.
+class Registered {
+ public:
+  explicit Registered(cvar::FlagEntry entry) : name_(entry.name) {
+    EXPECT_TRUE(cvar::RegisterFlag(std::move(entry)));
+  }
+  Registered(Registered&& other) noexcept : name_(std::exchange(other.name_, {})) {}
+  ~Registered() {
+    if (!name_.empty()) cvar::UnregisterFlag(name_);
+  }
+
+ private:
+  std::string name_;
+};
+
 TEST(Cvars, StrongerSourceWinsInEveryOrderOfLoadingAndRegistering) {
   const TempFolder folder;
   ASSERT_TRUE(sarn::WriteFileText(folder / "a.toml", "all = 'file'\ntwo = 'file'\none = 1.5\n"));
@@ -41,7 +57,7 @@ TEST(Cvars, StrongerSourceWinsInEveryOrderOfLoadingAndRegistering) {
   std::string order = "cefr";
   do {
     std::string all, two, one;
-    std::vector<cvar::FlagRegistrar> registrars;
+    std::vector<Registered> registrars;
     for (const char step : order) {
       if (step == 'c') {
         EXPECT_THAT(cvar::Init(4, argv), testing::ElementsAre("positional", ""));
@@ -63,10 +79,8 @@ TEST(Cvars, StrongerSourceWinsInEveryOrderOfLoadingAndRegistering) {
 
 TEST(Cvars, RefusedRegistrationLeavesTheFirstInPlace) {
   std::string first = "first", second = "second";
-  const cvar::FlagRegistrar kept(TextFlag("twice", first));
-  {
-    const cvar::FlagRegistrar refused(TextFlag("twice", second));
-  }
+  const Registered kept(TextFlag("twice", first));
+  EXPECT_FALSE(cvar::RegisterFlag(TextFlag("twice", second)));
   EXPECT_EQ(cvar::GetFlagByName("twice"), "first");
 }
 

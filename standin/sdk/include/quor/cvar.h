@@ -53,19 +53,21 @@ struct FlagEntry {
 std::optional<uint64_t> RegisterFlag(FlagEntry entry);
 void UnregisterFlag(std::string_view name);
 
-// Keeps one cvar registered for its own lifetime.
+// Keeps one cvar registered for its own lifetime. The application that uses the registry defines
+// every member but apply_, which belongs to the registry.
 class FlagRegistrar {
  public:
+  // Registers the entry; a refused entry leaves the registrar without a name.
   explicit FlagRegistrar(FlagEntry entry);
-  FlagRegistrar(FlagRegistrar&& other) noexcept : name_(std::exchange(other.name_, {})) {}
+  FlagRegistrar(FlagRegistrar&& other) noexcept;
+  // Withdraws the registration, if there is one.
   ~FlagRegistrar();
 
-  FlagRegistrar&& lifecycle(Lifecycle value) && {
-    apply_([value](FlagEntry& entry) { entry.lifecycle = value; });
-    return std::move(*this);
-  }
+  // Sets the lifecycle of the registered entry.
+  FlagRegistrar&& lifecycle(Lifecycle value) &&;
 
  private:
+  // Applies `amend` to the registered entry of this registrar's name, if there is one.
   void apply_(const std::function<void(FlagEntry&)>& amend);
 
   std::string name_;  // Empty when the registry refused the entry.

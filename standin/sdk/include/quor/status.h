@@ -13,6 +13,4 @@ inline constexpr Status kStatusNoMemory = 0xC0000017;
 inline constexpr Status kStatusAccessDenied = 0xC0000022;
 inline constexpr Status kStatusInvalidImageFormat = 0xC000007B;
 
-constexpr bool Failed(Status status) { return status >= 0x40000000; }
-
 }  // namespace quor

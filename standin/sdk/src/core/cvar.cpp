@@ -130,14 +130,6 @@ std::optional<uint64_t> RegisterFlag(FlagEntry entry) {
 
 void UnregisterFlag(std::string_view name) { LockedRegistry()->Remove(name); }
 
-FlagRegistrar::FlagRegistrar(FlagEntry entry) : name_(entry.name) {
-  if (!RegisterFlag(std::move(entry))) name_.clear();
-}
-
-FlagRegistrar::~FlagRegistrar() {
-  if (!name_.empty()) UnregisterFlag(name_);
-}
-
 void FlagRegistrar::apply_(const std::function<void(FlagEntry&)>& amend) {
   const LockedRegistry registry;
   if (FlagEntry* flag = registry->Find(name_)) amend(*flag);

@@ -20,6 +20,8 @@ OwnFlag g_flags[] = {
     {"log_max_files", kUint32, "3", "Log", "Rotated log files to keep"},
     {"fullscreen", kBool, "false", "UI", "Fill the screen"},
     {"monitor", kUint32, "0", "UI", "Display to open the window on, counted from 0"},
+    {"display_scale_percent", kUint32, "0", "UI",
+     "Scale of the window's display in percent; 0 for what the system reports"},
     {"headless", kBool, "false", "UI", "Never wait for the user in a message box"},
     {"input_backend", kString, "sdl", "Input", "Accepted; gamepads always come from SDL"},
     {"audio_device_frames", kUint32, "0", "Audio", "Accepted; there is no sound"},

@@ -6,18 +6,22 @@ namespace quor::cvar {
 
 OwnFlag::OwnFlag(const char* name, FlagType type, const char* default_text, const char* category,
                  const char* help)
-    : registrar_([&] {
-        Parse(type, default_text);
-        FlagEntry entry;
-        entry.name = name;
-        entry.type = type;
-        entry.category = category;
-        entry.help = help;
-        entry.parse = [this, type](std::string_view text) { return Parse(type, text); };
-        entry.format = [this] { return text_; };
-        entry.default_text = default_text;
-        return entry;
-      }()) {}
+    : name_(name) {
+  Parse(type, default_text);
+  FlagEntry entry;
+  entry.name = name;
+  entry.type = type;
+  entry.category = category;
+  entry.help = help;
+  entry.parse = [this, type](std::string_view text) { return Parse(type, text); };
+  entry.format = [this] { return text_; };
+  entry.default_text = default_text;
+  if (!RegisterFlag(std::move(entry))) name_.clear();
+}
+
+OwnFlag::~OwnFlag() {
+  if (!name_.empty()) UnregisterFlag(name_);
+}
 
 bool OwnFlag::Parse(FlagType type, std::string_view text) {
   if (type == FlagType::kString) {

@@ -13,6 +13,9 @@ class OwnFlag {
  public:
   OwnFlag(const char* name, FlagType type, const char* default_text, const char* category,
           const char* help);
+  ~OwnFlag();
+  OwnFlag(const OwnFlag&) = delete;
+  OwnFlag& operator=(const OwnFlag&) = delete;
 
   // For every type but kString.
   int64_t number() const { return number_; }
@@ -22,7 +25,7 @@ class OwnFlag {
 
   std::atomic<int64_t> number_ = 0;
   std::string text_;  // Only the registry reads and writes it.
-  FlagRegistrar registrar_;
+  std::string name_;  // Empty when the registry refused it.
 };
 
 }  // namespace quor::cvar

@@ -82,7 +82,7 @@ Status Runtime::Setup(const PPCImageInfo& image, RuntimeConfig config) {
 
   if (config.audio_factory) audio_ = config.audio_factory(dispatcher_.get());
   if (config.input_factory) input_ = config.input_factory(config.tool_mode);
-  if (const Status status = input_ ? input_->Setup() : kStatusSuccess; Failed(status)) {
+  if (const Status status = input_ ? input_->Setup() : kStatusSuccess; status != kStatusSuccess) {
     return status;
   }
   return graphics_ ? graphics_->SetupGuestGpu(memory_.get()) : kStatusSuccess;

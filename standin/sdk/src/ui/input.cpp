@@ -146,7 +146,7 @@ void InputSystem::AddDriver(std::unique_ptr<InputDriver> driver) {
 }
 
 Status InputSystem::Setup() {
-  std::erase_if(drivers_, [](const auto& driver) { return Failed(driver->Setup()); });
+  std::erase_if(drivers_, [](const auto& driver) { return driver->Setup() != kStatusSuccess; });
   return kStatusSuccess;
 }
 

@@ -125,7 +125,9 @@ void Window::ReadSizeAndDpi() {
   SDL_GetWindowSizeInPixels(sdl_window_, &width, &height);
   width_ = static_cast<uint32_t>(width);
   height_ = static_cast<uint32_t>(height);
-  const float scale = SDL_GetWindowDisplayScale(sdl_window_);
+  const unsigned long percent = std::stoul(cvar::GetFlagByName("display_scale_percent"));
+  const float scale =
+      percent != 0 ? static_cast<float>(percent) / 100 : SDL_GetWindowDisplayScale(sdl_window_);
   dpi_ = static_cast<uint32_t>(std::lround(scale * static_cast<float>(medium_dpi())));
 }
 
