@@ -106,7 +106,16 @@ def write_packages(out):
         package.add_record("", 0, stfs.ROOT)
         package.add_record("after the end", 0, stfs.ROOT)
 
+    def add_a_loop(package):
+        package.add("four blocks", bytes(4 * stfs.BLOCK), [5, 6, 7, 8])
+        package.link(8, 5)
+        package.add_record("looping", 0, stfs.ROOT, size=10 * stfs.BLOCK, first_block=6,
+                           block_count=10)
+
     small("odd_records.pkg", add_odd_records)
+    small("looping_member.pkg", add_a_loop)
+    small("huge_member.pkg", lambda package: package.add_record(
+        "huge", 0, stfs.ROOT, size=2**32 - 1, first_block=0, block_count=2**20))
     small("looping_table.pkg", lambda _: None, claimed_table_blocks=0xFFFF)
     small("escaping.pkg", lambda package: package.add("..\\..\\x", b"payload"))
     small("unlisted.pkg", lambda _: None)
