@@ -231,7 +231,8 @@ TEST_F(Install, TheReleaseListIgnoresMalformedLinesAndKeepsBlanksInPaths) {
   sarn::WriteFileText(
       folders_.ReleaseList(),
       "#tu 9 z comment\r\n\r\ndisc2 1 old a b \r\ndisc2\t5000000000  new \t a b \r\n"
-      "disc2 x z nan\ndisc2 7 z\npart 2 p p\ntu 3 t t\ngen 100 g g");
+      "disc2 x z nan\ndisc2 7 z\ndisc2 -5 z negative\ndisc2 +5 z signed\ndisc2 5x z suffix\n"
+      "part 2 p p\ntu 3 t t\ngen 100 g g");
   ExpectedTables tables;
   ASSERT_TRUE(tables.Load(folders_.ReleaseList(), error_)) << error_;
   EXPECT_THAT(tables.disc2, ElementsAre(Pair("a b ", Field(&Expected::sha256, "new"))));
