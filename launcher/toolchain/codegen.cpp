@@ -19,7 +19,9 @@ constexpr size_t kFilesPerProgressReport = 50;
 bool StageInputs(Run& run) {
   const Folders& folders = run.folders;
   const std::filesystem::path assets = folders.Build() / "assets";
-  RemoveAll(folders.Generated().parent_path());
+  // Each build starts afresh: one that was stopped or killed may have left objects, logs and
+  // response files, which would otherwise outlive the next install.
+  RemoveAll(folders.Build());
   sarn::CreateFolders(folders.Generated());
   sarn::CreateFolders(assets);
   if (const auto failure = CopyOver(folders.GameKit() / kManifest, folders.Build() / kManifest)) {
