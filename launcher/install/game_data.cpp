@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 
 #include "launcher/install/safe_path.h"
 #include "launcher/run/file_utilities.h"
@@ -93,9 +94,30 @@ bool GameDataCopy::UnpackPackage(int index) {
     return run_.report.Fail(fmt::format("Disc 1 package {}: \"{}\" is not a safe file name.", name,
                                         Printable(unsafe->path)));
   }
+  if (const std::optional<std::string> missing = FirstListedAbsent(name, members)) {
+    return run_.report.Fail(fmt::format(
+        "Disc 1 package {} has no {}, which the release list names. The disc is damaged or "
+        "incomplete.",
+        name, *missing));
+  }
   return std::ranges::all_of(members, [&](const Entry& member) {
     return copy_.CopyEntry(*package, member, PackageTarget(name + "/" + member.path));
   });
+}
+
+// A package may hold more than the list names, but not less: a damaged file table can leave out
+// members, and the install would end without them.
+std::optional<std::string> GameDataCopy::FirstListedAbsent(const std::string& package,
+                                                           std::span<const Entry> members) const {
+  std::set<std::string_view> paths;
+  for (const Entry& member : members) paths.insert(member.path);
+  const std::string prefix = package + "/";
+  for (auto listed = expected_.part.lower_bound(prefix);
+       listed != expected_.part.end() && listed->first.starts_with(prefix); ++listed) {
+    const std::string path = listed->first.substr(prefix.size());
+    if (!paths.contains(path)) return path;
+  }
+  return std::nullopt;
 }
 
 bool GameDataCopy::VerifyKnownDump() const {

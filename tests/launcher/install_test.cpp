@@ -183,7 +183,7 @@ TEST_F(Install, OtherDifferencesAreTheUsersCallAndUnlistedMembersAreNone) {
   PickFolders();
   FlipAByte(picks_.disc2 / "audio_rel.pqz");
   FlipAByte(picks_.update / "disc002/update.pqz");
-  ReplacePackage(1, "unlisted.pkg");
+  ReplacePackage(1, "unlisted_member.pkg");
   EXPECT_EQ(Failure(), "Stopped: some game files differ from a known good dump.");
   EXPECT_EQ(ui_.question,
             "2 file(s) differ from a known good dump of the game, for example:\n\n"
@@ -192,6 +192,15 @@ TEST_F(Install, OtherDifferencesAreTheUsersCallAndUnlistedMembersAreNone) {
   ui_.answer = true;
   EXPECT_TRUE(Succeeds()) << error_;
   EXPECT_TRUE(fs::exists(folders_.Packages() / "4A4B0C1300000001/good"));
+}
+
+TEST_F(Install, EveryListedMemberOfAPackageMustBeWritten) {
+  PickFolders();
+  ReplacePackage(2, "empty_table.pkg");
+  EXPECT_EQ(Failure(),
+            "Disc 1 package 4A4B0C1300000002 has no maps/chained.pqz, which the release list "
+            "names. The disc is damaged or incomplete.");
+  EXPECT_FALSE(IsInstalled(root_));
 }
 
 TEST_F(Install, APackageWithAnEscapingNameIsNotUnpackedAtAll) {

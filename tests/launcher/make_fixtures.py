@@ -7,7 +7,7 @@ from pathlib import Path
 
 import stfs
 import xdvdfs
-from game_discs import GameDiscs, filler, write_folder
+from game_discs import PACKAGE_NAMES, GameDiscs, filler, write_folder
 from xdvdfs import DIRECTORY, Node
 
 TREE = {
@@ -128,6 +128,12 @@ def write_game(out):
     discs.write_images(out)
     discs.write_folders(out)
     write_folder(out / "parts", discs.part_files())
+    for name, members in ("empty_table.pkg", {}), (
+            "unlisted_member.pkg", {**discs.packages[PACKAGE_NAMES[1]], "good": bytes(5000)}):
+        package = stfs.Package()
+        for path, content in members.items():
+            package.add(path, content)
+        (out / name).write_bytes(package.to_bytes())
     names = "sarn_init.cpp", "sarn_recomp.0.cpp", "sarn_recomp.1.cpp", "sarn_recomp.h"
     generated = {name: name.encode() for name in names}
     write_folder(out / "generated", generated)
