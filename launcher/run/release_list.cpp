@@ -30,7 +30,7 @@ const Expected* FindExpected(const ExpectedTable& table, const std::string& path
 bool ExpectedTables::Load(const std::filesystem::path& path, std::string& error) {
   const auto lines = ReadLines(path);
   if (!lines) {
-    error = "Missing " + sarn::PathToUtf8(path) + " (the launcher folder is incomplete).";
+    error = "Missing " + sarn::PrintablePath(path) + " (the launcher folder is incomplete).";
     return false;
   }
   const std::map<std::string, ExpectedTable*> tables = {
@@ -48,7 +48,7 @@ bool ExpectedTables::Load(const std::filesystem::path& path, std::string& error)
     (*tables.at(kind))[file] = expected;
   }
   if (std::ranges::any_of(tables, [](const auto& table) { return table.second->empty(); })) {
-    error = sarn::PathToUtf8(path) + " is damaged.";
+    error = sarn::PrintablePath(path) + " is damaged.";
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "support/bytes.h"
+#include "support/text.h"
 
 namespace loader {
 namespace {
@@ -156,7 +157,9 @@ class Stfs final : public Source {
       : Source(std::move(entries)), blocks_(std::move(blocks)) {}
 
   bool Extract(const Entry& entry, const Sink& sink, std::string& error) override {
-    const auto damaged = [&] { return Fail(error, "Package file " + entry.path + " is damaged."); };
+    const auto damaged = [&] {
+      return Fail(error, "Package file " + sarn::Printable(entry.path) + " is damaged.");
+    };
     // A chain that comes back to a block would go round until the member's size is written.
     std::unordered_set<uint64_t> chain;
     std::vector<uint8_t> buffer(std::min(entry.size, kLevel0Blocks * kBlockBytes));
@@ -164,13 +167,14 @@ class Stfs final : public Source {
     uint64_t block = entry.first_block;
     uint64_t blocks_left = entry.block_count;
     while (remaining > 0) {
-      if (blocks_left == 0) return Fail(error, "Package file " + entry.path + " is truncated.");
+      if (blocks_left == 0)
+        return Fail(error, "Package file " + sarn::Printable(entry.path) + " is truncated.");
       const uint64_t run =
           entry.contiguous ? std::min(blocks_left, kLevel0Blocks - block % kLevel0Blocks) : 1;
       if (!entry.contiguous && !chain.insert(block).second) return damaged();
       const std::span piece(buffer.data(), std::min(run * kBlockBytes, remaining));
       if (!blocks_.Read(block, piece))
-        return Fail(error, "Read error in package file " + entry.path);
+        return Fail(error, "Read error in package file " + sarn::Printable(entry.path));
       if (!sink(piece)) return false;
       remaining -= piece.size();
       blocks_left -= run;

@@ -57,7 +57,7 @@ bool RunCodegen(Run& run, const ExpectedTable& gen) {
   }
   if (*exit_code != 0) {
     return run.report.Fail(fmt::format("Codegen failed (exit {}). See {}:\n{}", *exit_code,
-                                       sarn::PathToUtf8(call.log),
+                                       sarn::PrintablePath(call.log),
                                        ReadLogTail(call.log, kLogTailBytes)));
   }
   run.ui().Progress(kCodegenProgress.end);
@@ -80,7 +80,7 @@ bool CheckGeneratedCode(Run& run, const ExpectedTable& gen) {
     return run.report.Fail(
         fmt::format("{} generated file(s) differ from the reference build (first: {}). The codegen "
                     "tool or your files differ from what this release was made with.",
-                    differing.size(), differing.front()));
+                    differing.size(), sarn::Printable(differing.front())));
   }
   run.report.Log(fmt::format("Generated code matches the reference build ({} files).", gen.size()));
   return true;

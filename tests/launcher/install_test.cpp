@@ -3,7 +3,10 @@
 #include "launcher/install/launcher_folder.h"
 #include "launcher/install/safe_path.h"
 #include "launcher/run/release_list.h"
+#include "launcher/ui/jobs.h"
+#include "launcher/ui/launcher_ini.h"
 #include "support/files.h"
+#include "support/text.h"
 #include "tests/launcher/release_rig.h"
 #include "tests/support/wait_until.h"
 
@@ -201,6 +204,16 @@ TEST_F(Install, EveryListedMemberOfAPackageMustBeWritten) {
             "Disc 1 package 4A4B0C1300000002 has no maps/chained.pqz, which the release list "
             "names. The disc is damaged or incomplete.");
   EXPECT_FALSE(IsInstalled(root_));
+}
+
+TEST_F(Install, ANameWithALineEndKeepsTheErrorOnTheLogsLastLine) {
+  PickFolders();
+  ReplacePackage(1, "broken_member.pkg");
+  SaveLauncherIni(root_, {sarn::PathToUtf8(picks_.disc1), sarn::PathToUtf8(picks_.disc2),
+                          sarn::PathToUtf8(picks_.update)});
+  EXPECT_EQ(RunUnattended(JobKind::kInstall, root_, machine_), 1);
+  const std::string log = Content(folders_.Logs() / "unattended.txt");
+  EXPECT_EQ(sarn::SplitLines(log).back(), "error: Package file line\\x0abreak is truncated.");
 }
 
 TEST_F(Install, APackageWithAnEscapingNameIsNotUnpackedAtAll) {

@@ -134,6 +134,11 @@ def write_game(out):
         for path, content in members.items():
             package.add(path, content)
         (out / name).write_bytes(package.to_bytes())
+    package = stfs.Package()
+    for path, content in discs.packages[PACKAGE_NAMES[1]].items():
+        package.add(path, content)
+    package.add_record("line\nbreak", 0, stfs.ROOT, size=5000, block_count=1)
+    (out / "broken_member.pkg").write_bytes(package.to_bytes())
     names = "sarn_init.cpp", "sarn_recomp.0.cpp", "sarn_recomp.1.cpp", "sarn_recomp.h"
     generated = {name: name.encode() for name in names}
     write_folder(out / "generated", generated)
