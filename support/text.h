@@ -16,6 +16,11 @@ std::wstring ToWide(std::string_view utf8);
 std::string PathToUtf8(const std::filesystem::path& path);
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 
+// A name or path as a message quotes it: each control character, a line end above all, becomes
+// \x and two hexadecimal digits, so that the message keeps to its line.
+std::string Printable(std::string_view name);
+std::string PrintablePath(const std::filesystem::path& path);
+
 // Without blanks, tabs and line ends at either end.
 std::string_view Trim(std::string_view text);
 

@@ -40,7 +40,11 @@ void AddShaders(Seeds& seeds) {
   for (const guest_shader::Shader& shader :
        {game::shaders::kFetchingVertex, {test::Stage::kPixel, "oC0 = c3 * cArray(4, 2, 1);"}}) {
     const std::string hlsl = test::TranslateShader(shader);
-    seeds.Add("lower_int64", test::CompileHlsl(shader.stage, hlsl));
+    const std::vector<uint8_t> spirv = test::CompileHlsl(shader.stage, hlsl);
+    seeds.Add("lower_int64", spirv);
+    std::vector<uint8_t> module = {shader.stage == test::Stage::kPixel};
+    module.insert(module.end(), spirv.begin(), spirv.end());
+    seeds.Add("spirv_module", module);
     for (const std::string_view line : SplitLines(hlsl)) {
       if (line.find("g_PushConstants") != line.npos) seeds.Add("constant_loads", AsBytes(line));
     }

@@ -29,6 +29,12 @@ def packages():
         package.add_record("long", stfs.CONSECUTIVE, 0, 200 * stfs.BLOCK, 160, 200)
         package.add_record("looping", 0, stfs.ROOT, 2 * stfs.BLOCK, 1, 2)
         yield f"copies_{copies}", bytes([copies]) + package.to_bytes()
+    for name, size, blocks in ("round_again", 6 * stfs.BLOCK, 6), ("endless", 2**32 - 1, 2**20):
+        package = stfs.Package(header_size=0x400)
+        package.add("four blocks", bytes(4 * stfs.BLOCK), [1, 2, 3, 4])
+        package.link(4, 1)
+        package.add_record("looping", 0, stfs.ROOT, size, 1, blocks)
+        yield name, bytes([1]) + package.to_bytes()
 
 
 def release_lists():

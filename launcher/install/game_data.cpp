@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 
 #include "launcher/install/safe_path.h"
 #include "launcher/run/file_utilities.h"
@@ -17,11 +18,6 @@ constexpr size_t kExamplesInQuestion = 5;
 
 uint64_t CreditExistingFile(const CopyTarget& target) {
   return target.known && HasSize(target.destination, target.known->size) ? target.known->size : 0;
-}
-
-std::string Printable(std::string name) {
-  std::ranges::replace_if(name, [](unsigned char c) { return c < ' '; }, '?');
-  return name;
 }
 
 std::string DifferencesQuestion(std::span<const std::string> labels) {
@@ -57,7 +53,9 @@ bool GameDataCopy::CopyDisc2() {
   run_.report.Log("Copying Disc 2 game files");
   for (const auto& [path, known] : expected_.disc2) {
     const Entry* entry = sources_.disc2->Find(path);
-    if (!entry) return run_.report.Fail("Disc 2 is missing " + path + ". The image is incomplete.");
+    if (!entry)
+      return run_.report.Fail("Disc 2 is missing " + sarn::Printable(path) +
+                              ". The image is incomplete.");
     if (!copy_.CopyEntry(*sources_.disc2, *entry, Disc2Target(path))) return false;
   }
   return true;
@@ -91,11 +89,32 @@ bool GameDataCopy::UnpackPackage(int index) {
   const auto unsafe = std::ranges::find_if_not(members, IsSafeRelativePath, &Entry::path);
   if (unsafe != members.end()) {
     return run_.report.Fail(fmt::format("Disc 1 package {}: \"{}\" is not a safe file name.", name,
-                                        Printable(unsafe->path)));
+                                        sarn::Printable(unsafe->path)));
+  }
+  if (const std::optional<std::string> missing = FirstListedAbsent(name, members)) {
+    return run_.report.Fail(fmt::format(
+        "Disc 1 package {} has no {}, which the release list names. The disc is damaged or "
+        "incomplete.",
+        name, sarn::Printable(*missing)));
   }
   return std::ranges::all_of(members, [&](const Entry& member) {
     return copy_.CopyEntry(*package, member, PackageTarget(name + "/" + member.path));
   });
+}
+
+// A package may hold more than the list names, but not less: a damaged file table can leave out
+// members, and the install would end without them.
+std::optional<std::string> GameDataCopy::FirstListedAbsent(const std::string& package,
+                                                           std::span<const Entry> members) const {
+  std::set<std::string_view> paths;
+  for (const Entry& member : members) paths.insert(member.path);
+  const std::string prefix = package + "/";
+  for (auto listed = expected_.part.lower_bound(prefix);
+       listed != expected_.part.end() && listed->first.starts_with(prefix); ++listed) {
+    const std::string path = listed->first.substr(prefix.size());
+    if (!paths.contains(path)) return path;
+  }
+  return std::nullopt;
 }
 
 bool GameDataCopy::VerifyKnownDump() const {
@@ -124,7 +143,7 @@ bool GameDataCopy::VerifyKnownDump() const {
 
 CopyTarget GameDataCopy::Disc2Target(const std::string& path) const {
   return {run_.folders.GameData() / sarn::PathFromUtf8(path), FindExpected(expected_.disc2, path),
-          "Disc 2: " + path};
+          "Disc 2: " + sarn::Printable(path)};
 }
 
 CopyTarget GameDataCopy::UpdateExecutableTarget() const {
@@ -139,7 +158,7 @@ CopyTarget GameDataCopy::UpdateArchiveTarget() const {
 
 CopyTarget GameDataCopy::PackageTarget(const std::string& key) const {
   return {run_.folders.Packages() / sarn::PathFromUtf8(key), FindExpected(expected_.part, key),
-          "Disc 1: " + key};
+          "Disc 1: " + sarn::Printable(key)};
 }
 
 }  // namespace loader

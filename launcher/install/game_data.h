@@ -16,7 +16,8 @@ class GameDataCopy {
   // Only the files that the release list names.
   bool CopyDisc2();
   bool CopyTitleUpdate();
-  // Every member of the install packages, listed or not.
+  // Every member of the install packages, listed or not. A listed member that a package lacks
+  // fails the install.
   bool UnpackDisc1();
 
   // After the copies: a wrong executable stops the install, other differences are the user's call.
@@ -31,6 +32,9 @@ class GameDataCopy {
 
   uint64_t BytesInPlace() const;
   bool UnpackPackage(int index);
+  // The first path that the release list names in the package and the package lacks.
+  std::optional<std::string> FirstListedAbsent(const std::string& package,
+                                               std::span<const Entry> members) const;
 
   Run& run_;
   const ExpectedTables& expected_;

@@ -69,9 +69,9 @@ std::optional<GameSources> OpenSources(const Picks& picks, Reporter& report) {
       !FindUpdateFile(*sources.update, kUpdateArchiveName, sources.update_archive, report)) {
     return std::nullopt;
   }
-  report.Log("Disc 1: " + sources.disc1->Name());
-  report.Log("Disc 2: " + sources.disc2->Name());
-  report.Log("Title update: " + sarn::PathToUtf8(picks.update));
+  report.Log("Disc 1: " + sarn::Printable(sources.disc1->Name()));
+  report.Log("Disc 2: " + sarn::Printable(sources.disc2->Name()));
+  report.Log("Title update: " + sarn::PrintablePath(picks.update));
   return sources;
 }
 

@@ -46,7 +46,8 @@ class Installer {
 
   bool Finish() {
     if (!WriteInstallMarker(run_.folders)) {
-      return run_.report.Fail("Could not write " + sarn::PathToUtf8(run_.folders.InstallMarker()));
+      return run_.report.Fail("Could not write " +
+                              sarn::PrintablePath(run_.folders.InstallMarker()));
     }
     RemoveAll(run_.folders.Build());
     RemoveAll(run_.folders.ResumeJournal());

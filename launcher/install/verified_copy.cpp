@@ -8,8 +8,6 @@
 
 namespace loader {
 
-using sarn::PathToUtf8;
-
 VerifiedCopy::VerifiedCopy(Run& run, uint64_t expected_bytes)
     : run_(run), journal_(run.folders.ResumeJournal()), expected_bytes_(expected_bytes) {}
 
@@ -22,7 +20,7 @@ bool VerifiedCopy::CopyEntry(Source& source, const Entry& entry, const CopyTarge
   run_.ui().Stage("Copying " + target.label + " (" + FormatGigabytes(entry.size) + ")");
   PartFile part(target.destination);
   if (!part.IsOpen()) {
-    run_.report.error() = "Could not create " + PathToUtf8(part.temporary());
+    run_.report.error() = "Could not create " + sarn::PrintablePath(part.temporary());
     return false;
   }
   const std::optional<std::string> digest = Stream(source, entry, target, part);
@@ -31,7 +29,8 @@ bool VerifiedCopy::CopyEntry(Source& source, const Entry& entry, const CopyTarge
   const bool differs =
       target.known && (target.known->sha256 != *digest || target.known->size != entry.size);
   if (differs && !WithdrawInstallMarker()) return false;
-  if (!part.Commit()) return run_.report.Fail("Could not write " + PathToUtf8(target.destination));
+  if (!part.Commit())
+    return run_.report.Fail("Could not write " + sarn::PrintablePath(target.destination));
   journal_.RecordInstalled(target.destination, {entry.size, *digest});
   if (differs) {
     differing_.push_back(target.label);
@@ -55,7 +54,7 @@ std::optional<std::string> VerifiedCopy::Stream(Source& source, const Entry& ent
     if (run_.ui().Cancelled()) return false;
     hash.Update(piece);
     if (!part.Write(piece)) {
-      error = "Write error on " + PathToUtf8(target.destination) + " (disk full?)";
+      error = "Write error on " + sarn::PrintablePath(target.destination) + " (disk full?)";
       return false;
     }
     ReportCopyProgress(piece.size());
@@ -74,7 +73,8 @@ std::optional<std::string> VerifiedCopy::Stream(Source& source, const Entry& ent
 bool VerifiedCopy::WithdrawInstallMarker() {
   const std::filesystem::path marker = run_.folders.InstallMarker();
   RemoveAll(marker);
-  return !sarn::FileExists(marker) || run_.report.Fail("Could not remove " + PathToUtf8(marker));
+  return !sarn::FileExists(marker) ||
+         run_.report.Fail("Could not remove " + sarn::PrintablePath(marker));
 }
 
 void VerifiedCopy::ReportCopyProgress(uint64_t more_bytes) {

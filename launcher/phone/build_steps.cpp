@@ -43,20 +43,20 @@ bool AddReleaseList(Run& run, const Path& folder, std::string_view package) {
 }
 
 bool AddTextFile(Run& run, const Path& file, std::span<const std::string> lines) {
-  return WriteLines(file, lines) || run.report.Fail("Could not write " + PathToUtf8(file));
+  return WriteLines(file, lines) || run.report.Fail("Could not write " + sarn::PrintablePath(file));
 }
 
 bool Pack(Run& run, const Path& folder, const std::string& name_prefix, const Path& archive,
           bool mark_executables) {
-  run.ui().Stage(fmt::format("Packing {}...", PathToUtf8(archive.filename())));
+  run.ui().Stage(fmt::format("Packing {}...", sarn::PrintablePath(archive.filename())));
   return ZipFolder(folder, name_prefix, archive, mark_executables) ||
-         run.report.Fail("Could not write " + PathToUtf8(archive));
+         run.report.Fail("Could not write " + sarn::PrintablePath(archive));
 }
 
 void FinishPhoneBuild(Run& run, std::string_view phone, const Path& archive,
                       const std::string& advice) {
   RemoveAll(run.folders.Build());
-  run.report.Log(fmt::format("---- {} build finished: {}", phone, PathToUtf8(archive)));
+  run.report.Log(fmt::format("---- {} build finished: {}", phone, sarn::PrintablePath(archive)));
   run.ui().Progress(1.0);
   run.ui().Stage(advice);
 }

@@ -1,12 +1,26 @@
 #include "launcher/run/release_list.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <sstream>
 
 #include "launcher/run/text_file.h"
 #include "support/text.h"
 
 namespace loader {
+
+namespace {
+
+// Decimal digits alone: a stream would read "-5" as 2^64 - 5.
+std::optional<uint64_t> ParseSize(std::string_view text) {
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
 
 const Expected* FindExpected(const ExpectedTable& table, const std::string& path) {
   const auto found = table.find(path);
@@ -16,7 +30,7 @@ const Expected* FindExpected(const ExpectedTable& table, const std::string& path
 bool ExpectedTables::Load(const std::filesystem::path& path, std::string& error) {
   const auto lines = ReadLines(path);
   if (!lines) {
-    error = "Missing " + sarn::PathToUtf8(path) + " (the launcher folder is incomplete).";
+    error = "Missing " + sarn::PrintablePath(path) + " (the launcher folder is incomplete).";
     return false;
   }
   const std::map<std::string, ExpectedTable*> tables = {
@@ -24,13 +38,17 @@ bool ExpectedTables::Load(const std::filesystem::path& path, std::string& error)
   for (const std::string& line : *lines) {
     std::istringstream fields(line);
     std::string kind;
+    std::string size;
     std::string file;
     Expected expected;
-    std::getline(fields >> kind >> expected.size >> expected.sha256 >> std::ws, file);
-    if (!file.empty() && tables.contains(kind)) (*tables.at(kind))[file] = expected;
+    std::getline(fields >> kind >> size >> expected.sha256 >> std::ws, file);
+    const std::optional<uint64_t> bytes = ParseSize(size);
+    if (!bytes || file.empty() || !tables.contains(kind)) continue;
+    expected.size = *bytes;
+    (*tables.at(kind))[file] = expected;
   }
   if (std::ranges::any_of(tables, [](const auto& table) { return table.second->empty(); })) {
-    error = sarn::PathToUtf8(path) + " is damaged.";
+    error = sarn::PrintablePath(path) + " is damaged.";
     return false;
   }
   return true;

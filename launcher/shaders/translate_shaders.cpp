@@ -30,7 +30,7 @@ bool StageHeader(Run& run, const ShaderTranslator::Places& places, Phone phone) 
   std::string header =
       SplitTwoFloatLoads(sarn::ReadFileText(places.tools / "shader_common.h").value_or(""));
   if (header.empty() || header.find("RawBufferLoad<float2>") != header.npos) {
-    return run.report.Fail("Unexpected shader_common.h in " + PathToUtf8(places.tools));
+    return run.report.Fail("Unexpected shader_common.h in " + sarn::PrintablePath(places.tools));
   }
   if (phone == Phone::kAndroid) {
     // The lowering has no 64-bit shift.
@@ -38,13 +38,13 @@ bool StageHeader(Run& run, const ShaderTranslator::Places& places, Phone phone) 
     const size_t at = header.find(kWideShift);
     if (at == header.npos) {
       return run.report.Fail("Unexpected shader_common.h (no 1ull shift) in " +
-                             PathToUtf8(places.tools));
+                             sarn::PrintablePath(places.tools));
     }
     header.replace(at, kWideShift.size(), "(1u << semanticIndex)");
   }
   const Path staged = places.work / "shader_common.h";
   return sarn::WriteFileText(staged, header) ||
-         run.report.Fail("Could not write " + PathToUtf8(staged));
+         run.report.Fail("Could not write " + sarn::PrintablePath(staged));
 }
 
 // In name order. Of two containers with one name, the later folder's counts.
@@ -138,7 +138,7 @@ bool TranslateShaders(Run& run, const Path& output, Phone phone) {
   ShaderPool pool(translator, jobs);
   if (!pool.Translate(run)) return false;
 
-  const std::string logs = PathToUtf8(places.work);
+  const std::string logs = sarn::PrintablePath(places.work);
   run.report.Log(fmt::format("Shaders: {}, {} newly translated, {} failed (logs in {})",
                              jobs.size(), pool.translated(), pool.failed(), logs));
   return pool.failed() <= jobs.size() / kShadersPerToleratedFailure ||

@@ -54,7 +54,7 @@ std::unique_ptr<Blob> OpenFileBlob(const std::filesystem::path& path, std::strin
   std::string reason;
   std::unique_ptr<InputFile> file = InputFile::Open(path, reason);
   if (!file) {
-    error = "Could not open " + sarn::PathToUtf8(path) + ": " + reason;
+    error = "Could not open " + sarn::PrintablePath(path) + ": " + reason;
     return nullptr;
   }
   return std::make_unique<FileBlob>(std::move(file));

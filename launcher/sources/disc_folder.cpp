@@ -19,7 +19,7 @@ class DiscFolder final : public Source {
     if (!blob) return false;
     const ExtractResult result = ExtractRange(*blob, 0, entry.size, sink);
     if (result == ExtractResult::kReadFailed) {
-      error = "Read error in " + sarn::PathToUtf8(PathOf(entry));
+      error = "Read error in " + sarn::PrintablePath(PathOf(entry));
     }
     return result == ExtractResult::kDone;
   }
@@ -56,7 +56,7 @@ std::unique_ptr<Source> OpenDiscFolder(const fs::path& root, std::string& error)
   std::error_code failure;
   std::vector<Entry> entries = List(root, failure);
   if (failure) {
-    error = "Could not list " + sarn::PathToUtf8(root) + ": " + failure.message();
+    error = "Could not list " + sarn::PrintablePath(root) + ": " + failure.message();
     return nullptr;
   }
   return std::make_unique<DiscFolder>(root, std::move(entries));

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "support/bytes.h"
+#include "support/text.h"
 
 namespace loader {
 namespace {
@@ -130,7 +131,7 @@ class DiscImage final : public Source {
   bool Extract(const Entry& entry, const Sink& sink, std::string& error) override {
     const ExtractResult result = ExtractRange(*image_, entry.offset, entry.size, sink);
     if (result == ExtractResult::kReadFailed) {
-      error = "Read error in " + name_ + " (" + entry.path + ")";
+      error = "Read error in " + sarn::Printable(name_) + " (" + sarn::Printable(entry.path) + ")";
     }
     return result == ExtractResult::kDone;
   }
@@ -163,17 +164,17 @@ std::unique_ptr<Source> MountDiscImage(std::unique_ptr<Blob> image, const std::s
                                        std::string& error) {
   const std::optional<uint64_t> base = FindVolume(*image);
   if (!base) {
-    error = name + " is not an Xbox 360 disc image (no XDVDFS volume found).";
+    error = sarn::Printable(name) + " is not an Xbox 360 disc image (no XDVDFS volume found).";
     return nullptr;
   }
   std::array<uint8_t, Extent::kBytes> root{};
   if (!image->Read(*base + kDescriptorOffset + kMagic.size(), root)) {
-    error = "Could not read " + name;
+    error = "Could not read " + sarn::Printable(name);
     return nullptr;
   }
   DirectoryWalk walk(*image, *base);
   if (!walk.ReadXdvdfsDirectory(Extent::Decode(root.data()), "", 0)) {
-    error = name + ": the disc's directory tables are damaged.";
+    error = sarn::Printable(name) + ": the disc's directory tables are damaged.";
     return nullptr;
   }
   return std::make_unique<DiscImage>(std::move(image), name, walk.TakeSorted());

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_set>
 
 #include "support/bytes.h"
+#include "support/text.h"
 
 namespace loader {
 namespace {
@@ -19,6 +21,7 @@ constexpr int kMaxPathNames = 64;
 
 constexpr const char* kFileTableError = "Read error in the package's file table.";
 constexpr const char* kHashTableError = "Read error in the package's hash tables.";
+constexpr const char* kFileTableDamage = "The package's file table is damaged.";
 
 uint32_t LoadLittle24(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8 | bytes[2] << 16; }
 
@@ -154,17 +157,24 @@ class Stfs final : public Source {
       : Source(std::move(entries)), blocks_(std::move(blocks)) {}
 
   bool Extract(const Entry& entry, const Sink& sink, std::string& error) override {
+    const auto damaged = [&] {
+      return Fail(error, "Package file " + sarn::Printable(entry.path) + " is damaged.");
+    };
+    // A chain that comes back to a block would go round until the member's size is written.
+    std::unordered_set<uint64_t> chain;
     std::vector<uint8_t> buffer(std::min(entry.size, kLevel0Blocks * kBlockBytes));
     uint64_t remaining = entry.size;
     uint64_t block = entry.first_block;
     uint64_t blocks_left = entry.block_count;
     while (remaining > 0) {
-      if (blocks_left == 0) return Fail(error, "Package file " + entry.path + " is truncated.");
+      if (blocks_left == 0)
+        return Fail(error, "Package file " + sarn::Printable(entry.path) + " is truncated.");
       const uint64_t run =
           entry.contiguous ? std::min(blocks_left, kLevel0Blocks - block % kLevel0Blocks) : 1;
+      if (!entry.contiguous && !chain.insert(block).second) return damaged();
       const std::span piece(buffer.data(), std::min(run * kBlockBytes, remaining));
       if (!blocks_.Read(block, piece))
-        return Fail(error, "Read error in package file " + entry.path);
+        return Fail(error, "Read error in package file " + sarn::Printable(entry.path));
       if (!sink(piece)) return false;
       remaining -= piece.size();
       blocks_left -= run;
@@ -210,7 +220,14 @@ std::unique_ptr<Source> OpenStfs(std::unique_ptr<Blob> package, std::string& err
   BlockStore blocks(std::move(package), header);
   std::vector<uint8_t> table;
   if (!ReadFileTable(blocks, header, table, error)) return nullptr;
-  return std::make_unique<Stfs>(std::move(blocks), ListFiles(table));
+  std::vector<Entry> entries = ListFiles(table);
+  const uint64_t package_bytes = blocks.Capacity() * kBlockBytes;
+  if (std::ranges::any_of(entries,
+                          [&](const Entry& entry) { return entry.size > package_bytes; })) {
+    error = kFileTableDamage;
+    return nullptr;
+  }
+  return std::make_unique<Stfs>(std::move(blocks), std::move(entries));
 }
 
 }  // namespace loader

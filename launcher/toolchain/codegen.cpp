@@ -19,7 +19,9 @@ constexpr size_t kFilesPerProgressReport = 50;
 bool StageInputs(Run& run) {
   const Folders& folders = run.folders;
   const std::filesystem::path assets = folders.Build() / "assets";
-  RemoveAll(folders.Generated().parent_path());
+  // Each build starts afresh: one that was stopped or killed may have left objects, logs and
+  // response files, which would otherwise outlive the next install.
+  RemoveAll(folders.Build());
   sarn::CreateFolders(folders.Generated());
   sarn::CreateFolders(assets);
   if (const auto failure = CopyOver(folders.GameKit() / kManifest, folders.Build() / kManifest)) {
@@ -55,7 +57,7 @@ bool RunCodegen(Run& run, const ExpectedTable& gen) {
   }
   if (*exit_code != 0) {
     return run.report.Fail(fmt::format("Codegen failed (exit {}). See {}:\n{}", *exit_code,
-                                       sarn::PathToUtf8(call.log),
+                                       sarn::PrintablePath(call.log),
                                        ReadLogTail(call.log, kLogTailBytes)));
   }
   run.ui().Progress(kCodegenProgress.end);
@@ -78,7 +80,7 @@ bool CheckGeneratedCode(Run& run, const ExpectedTable& gen) {
     return run.report.Fail(
         fmt::format("{} generated file(s) differ from the reference build (first: {}). The codegen "
                     "tool or your files differ from what this release was made with.",
-                    differing.size(), differing.front()));
+                    differing.size(), sarn::Printable(differing.front())));
   }
   run.report.Log(fmt::format("Generated code matches the reference build ({} files).", gen.size()));
   return true;

@@ -5,7 +5,8 @@
 
 namespace loader {
 
-// Has the SDK's code generator turn the installed executables into C++, in the work folder.
+// Has the SDK's code generator turn the installed executables into C++, in the work folder, which
+// it first empties of whatever an earlier build left.
 // `gen` is the release list's table of its output. Notices a cancel within a second.
 bool RunCodegen(Run& run, const ExpectedTable& gen);
 

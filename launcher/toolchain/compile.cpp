@@ -31,7 +31,7 @@ bool StageHeaders(Run& run, const Target& target) {
   for (const Path& header : {release / "sarn_pch.h", release / "layout_check.h",
                              target.kit(run.folders) / "interface" / "sarn_hooks.h"}) {
     if (CopyOver(header, run.folders.Generated() / header.filename())) {
-      return run.report.Fail("Could not stage " + PathToUtf8(header.filename()));
+      return run.report.Fail("Could not stage " + sarn::PrintablePath(header.filename()));
     }
   }
   return true;
@@ -112,7 +112,7 @@ class CompilerPool {
       }
       const CompileJob& job = item->job;
       if (*exit_code != 0) {
-        return run_.report.Fail("Compiling " + job.source_name + " failed:\n" +
+        return run_.report.Fail("Compiling " + sarn::Printable(job.source_name) + " failed:\n" +
                                 ReadLogTail(job.call.log, kLogTailBytes));
       }
       sarn::RemoveFile(job.call.log);

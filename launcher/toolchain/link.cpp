@@ -42,7 +42,7 @@ bool RunLinker(Run& run, const Target& target, ObjectFiles inputs, const Path& o
   for (const Path& input : inputs) lines.push_back('"' + target.spell(input) + '"');
   lines.insert(lines.end(), plan.response_lines.begin(), plan.response_lines.end());
   if (!WriteLines(response_file, lines)) {
-    return run.report.Fail("Could not write " + PathToUtf8(response_file));
+    return run.report.Fail("Could not write " + sarn::PrintablePath(response_file));
   }
 
   const Path log = WithSuffix(folders.Logs() / target.link_stem, ".log");

@@ -1,7 +1,8 @@
 #pragma once
 
 // "launcher.ini" in the data folder remembers the three picks, one to a line. It is ISO 8859-1
-// where the paths allow, and otherwise UTF-8 with a byte-order mark.
+// where the paths allow, and otherwise UTF-8 with a byte-order mark. A file that someone saved as
+// UTF-16, with a byte-order mark or with NUL bytes, is read as such.
 
 #include <array>
 #include <filesystem>

@@ -50,6 +50,10 @@ class Package:
         self._records.append(struct.pack(">40sB9shI8x", *fields))
         return len(self._records) - 1
 
+    def link(self, block, successor):
+        """Makes a stored block's hash entry name another successor, as in a damaged package."""
+        self._blocks[block] = (self._blocks[block][0], successor)
+
     def write(self, stream, table_blocks=None, claimed_table_blocks=None):
         """Finishes the package. With `claimed_table_blocks` its file table's chain is a loop."""
         table = self._store(b"".join(self._records), table_blocks)

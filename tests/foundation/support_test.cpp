@@ -27,6 +27,11 @@ TEST(Text, SplitsLinesOfEitherKind) {
   EXPECT_THAT(SplitLines(""), ElementsAre());
 }
 
+TEST(Text, ShowsControlCharactersEscapedAndNothingElse) {
+  EXPECT_EQ(Printable("a\nb\tc\x7F\x01\u00E9\\d\x1F "), "a\\x0ab\\x09c\\x7f\\x01\u00E9\\d\\x1f ");
+  EXPECT_EQ(PrintablePath(std::filesystem::path("y\rz")), "y\\x0dz");
+}
+
 TEST(Files, WriteThenRenameReplacesTheFileOrLeavesItAlone) {
   const test::TempFolder folder;
   const auto file = folder / PathFromUtf8("new \xE6\x97\xA5") / "settings.ini";

@@ -3,7 +3,10 @@
 #include "launcher/install/launcher_folder.h"
 #include "launcher/install/safe_path.h"
 #include "launcher/run/release_list.h"
+#include "launcher/ui/jobs.h"
+#include "launcher/ui/launcher_ini.h"
 #include "support/files.h"
+#include "support/text.h"
 #include "tests/launcher/release_rig.h"
 #include "tests/support/wait_until.h"
 
@@ -183,7 +186,7 @@ TEST_F(Install, OtherDifferencesAreTheUsersCallAndUnlistedMembersAreNone) {
   PickFolders();
   FlipAByte(picks_.disc2 / "audio_rel.pqz");
   FlipAByte(picks_.update / "disc002/update.pqz");
-  ReplacePackage(1, "unlisted.pkg");
+  ReplacePackage(1, "unlisted_member.pkg");
   EXPECT_EQ(Failure(), "Stopped: some game files differ from a known good dump.");
   EXPECT_EQ(ui_.question,
             "2 file(s) differ from a known good dump of the game, for example:\n\n"
@@ -192,6 +195,25 @@ TEST_F(Install, OtherDifferencesAreTheUsersCallAndUnlistedMembersAreNone) {
   ui_.answer = true;
   EXPECT_TRUE(Succeeds()) << error_;
   EXPECT_TRUE(fs::exists(folders_.Packages() / "4A4B0C1300000001/good"));
+}
+
+TEST_F(Install, EveryListedMemberOfAPackageMustBeWritten) {
+  PickFolders();
+  ReplacePackage(2, "empty_table.pkg");
+  EXPECT_EQ(Failure(),
+            "Disc 1 package 4A4B0C1300000002 has no maps/chained.pqz, which the release list "
+            "names. The disc is damaged or incomplete.");
+  EXPECT_FALSE(IsInstalled(root_));
+}
+
+TEST_F(Install, ANameWithALineEndKeepsTheErrorOnTheLogsLastLine) {
+  PickFolders();
+  ReplacePackage(1, "broken_member.pkg");
+  SaveLauncherIni(root_, {sarn::PathToUtf8(picks_.disc1), sarn::PathToUtf8(picks_.disc2),
+                          sarn::PathToUtf8(picks_.update)});
+  EXPECT_EQ(RunUnattended(JobKind::kInstall, root_, machine_), 1);
+  const std::string log = Content(folders_.Logs() / "unattended.txt");
+  EXPECT_EQ(sarn::SplitLines(log).back(), "error: Package file line\\x0abreak is truncated.");
 }
 
 TEST_F(Install, APackageWithAnEscapingNameIsNotUnpackedAtAll) {
@@ -231,7 +253,8 @@ TEST_F(Install, TheReleaseListIgnoresMalformedLinesAndKeepsBlanksInPaths) {
   sarn::WriteFileText(
       folders_.ReleaseList(),
       "#tu 9 z comment\r\n\r\ndisc2 1 old a b \r\ndisc2\t5000000000  new \t a b \r\n"
-      "disc2 x z nan\ndisc2 7 z\npart 2 p p\ntu 3 t t\ngen 100 g g");
+      "disc2 x z nan\ndisc2 7 z\ndisc2 -5 z negative\ndisc2 +5 z signed\ndisc2 5x z suffix\n"
+      "part 2 p p\ntu 3 t t\ngen 100 g g");
   ExpectedTables tables;
   ASSERT_TRUE(tables.Load(folders_.ReleaseList(), error_)) << error_;
   EXPECT_THAT(tables.disc2, ElementsAre(Pair("a b ", Field(&Expected::sha256, "new"))));

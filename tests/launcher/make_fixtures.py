@@ -7,7 +7,7 @@ from pathlib import Path
 
 import stfs
 import xdvdfs
-from game_discs import GameDiscs, filler, write_folder
+from game_discs import PACKAGE_NAMES, GameDiscs, filler, write_folder
 from xdvdfs import DIRECTORY, Node
 
 TREE = {
@@ -106,7 +106,16 @@ def write_packages(out):
         package.add_record("", 0, stfs.ROOT)
         package.add_record("after the end", 0, stfs.ROOT)
 
+    def add_a_loop(package):
+        package.add("four blocks", bytes(4 * stfs.BLOCK), [5, 6, 7, 8])
+        package.link(8, 5)
+        package.add_record("looping", 0, stfs.ROOT, size=10 * stfs.BLOCK, first_block=6,
+                           block_count=10)
+
     small("odd_records.pkg", add_odd_records)
+    small("looping_member.pkg", add_a_loop)
+    small("huge_member.pkg", lambda package: package.add_record(
+        "huge", 0, stfs.ROOT, size=2**32 - 1, first_block=0, block_count=2**20))
     small("looping_table.pkg", lambda _: None, claimed_table_blocks=0xFFFF)
     small("escaping.pkg", lambda package: package.add("..\\..\\x", b"payload"))
     small("unlisted.pkg", lambda _: None)
@@ -119,6 +128,17 @@ def write_game(out):
     discs.write_images(out)
     discs.write_folders(out)
     write_folder(out / "parts", discs.part_files())
+    for name, members in ("empty_table.pkg", {}), (
+            "unlisted_member.pkg", {**discs.packages[PACKAGE_NAMES[1]], "good": bytes(5000)}):
+        package = stfs.Package()
+        for path, content in members.items():
+            package.add(path, content)
+        (out / name).write_bytes(package.to_bytes())
+    package = stfs.Package()
+    for path, content in discs.packages[PACKAGE_NAMES[1]].items():
+        package.add(path, content)
+    package.add_record("line\nbreak", 0, stfs.ROOT, size=5000, block_count=1)
+    (out / "broken_member.pkg").write_bytes(package.to_bytes())
     names = "sarn_init.cpp", "sarn_recomp.0.cpp", "sarn_recomp.1.cpp", "sarn_recomp.h"
     generated = {name: name.encode() for name in names}
     write_folder(out / "generated", generated)

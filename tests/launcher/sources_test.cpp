@@ -189,12 +189,27 @@ TEST(Packages, DamagedRecordsFailAloneAndParentLoopsEnd) {
   EXPECT_EQ(files["outside"], "Read error in package file outside");
 }
 
+TEST(Packages, AChainThatComesBackToABlockIsDamage) {
+  std::string error;
+  const auto package = OpenPackage(Fixture("looping_member.pkg"), error);
+  ASSERT_TRUE(package) << error;
+  uint64_t delivered = 0;
+  const Sink count = [&](std::span<const uint8_t> piece) {
+    delivered += piece.size();
+    return true;
+  };
+  EXPECT_FALSE(package->Extract(*package->Find("looping"), count, error));
+  EXPECT_EQ(error, "Package file looping is damaged.");
+  EXPECT_EQ(delivered, 4 * 4096u) << "blocks 6, 7, 8 and 5, and not 6 again";
+}
+
 TEST(Packages, WhatIsNoSoundPackageIsRefused) {
   const std::map<std::string, std::string> cases = {
       {"expected.txt", "The file is too small to be an Xbox 360 package."},
       {"disc1.iso", "The file is not an Xbox 360 package (STFS)."},
       {"looping_table.pkg", "Read error in the package's file table."},
-      {"huge_header.pkg", "Read error in the package's file table."}};
+      {"huge_header.pkg", "Read error in the package's file table."},
+      {"huge_member.pkg", "The package's file table is damaged."}};
   for (const auto& [name, message] : cases) {
     std::string error;
     EXPECT_FALSE(OpenPackage(Fixture(name), error)) << name;

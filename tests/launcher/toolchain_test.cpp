@@ -67,7 +67,9 @@ TEST_F(Toolchain, ALogTailMayBeginInsideACharacter) {
 
 TEST_F(Toolchain, TheGeneratorRunsOnStagedInputsAndAlteredOutputIsNamed) {
   sarn::WriteFileText(folders_.Generated() / "stale.cpp", "");
+  sarn::WriteFileText(folders_.Build() / "obj" / "sarn_init.cpp.obj", "from a killed build");
   ASSERT_TRUE(RunCodegen(run_, expected_.gen) && CheckGeneratedCode(run_, expected_.gen)) << error_;
+  EXPECT_FALSE(fs::exists(folders_.Build() / "obj"));
   EXPECT_THAT(Calls("quorlinkrd.exe"),
               ElementsAre("~/data/build|--log-level|info|codegen|sarn_manifest.toml"));
   EXPECT_EQ(Content(root_ / "data/build/assets/default.xexp"), "xexp");

@@ -57,5 +57,17 @@ TEST_F(Unattended, ThePicksAreStoredInOneByteEachUnlessTheyDoNotFit) {
   EXPECT_THAT(LoadLauncherIni(root_), ElementsAre("one", "two", ""));
 }
 
+TEST_F(Unattended, APickFileSavedAsUtf16IsReadAsSuch) {
+  // "C:\caf\u00E9", "D:\\U0001F4BF", "E:" with CR LF, as UTF-16 in little-endian order.
+  const std::string little =
+      std::string("C\0:\0\\\0c\0a\0f\0\xE9\0\r\0\n\0D\0:\0\\\0\x3D\xD8\xBF\xDC\r\0\n\0E\0:\0", 36);
+  std::string big = "\xFE\xFF";
+  for (size_t at = 0; at < little.size(); at += 2) big += {little[at + 1], little[at]};
+  for (const std::string& stored : {"\xFF\xFE" + little, little, big}) {
+    sarn::WriteFileText(root_ / "data/launcher.ini", stored);
+    EXPECT_THAT(LoadLauncherIni(root_), ElementsAre("C:\\caf\u00E9", "D:\\\U0001F4BF", "E:"));
+  }
+}
+
 }  // namespace
 }  // namespace loader

@@ -2,11 +2,12 @@
 
 import re
 import shutil
+import struct
 import subprocess
 
 import scene_pictures
 from harness import game_image
-from playing import PlainHost, close, show
+from playing import PlainHost, close, game_window, show
 
 PENUMBRA = "ps_D258EBE32001470C"
 
@@ -88,3 +89,30 @@ def test_the_record_thread_draws_the_same_pixels(tmp_path, desktop):
             pictures.append(desktop.screenshot(window))
             close(host, window)
         assert pictures[0].tobytes() == pictures[1].tobytes(), scene
+
+
+def test_a_damaged_module_loses_only_its_draws(tmp_path, desktop):
+    """At start-up the warm-up reads the module first, without a warm-up file the draw does."""
+    desktop.start_window_manager()
+    host = PlainHost(tmp_path, desktop, "still")
+    close(host, show(host.start(), scene_pictures.still()))
+    vertex, pixel = (sorted((tmp_path / "spirv").glob(f"{stage}_*.spv"))[0] for stage in ("vs", "ps"))
+    module = vertex.read_bytes()
+    warm_up = tmp_path / "shader_cache" / "pipelines.bin"
+    records = warm_up.read_bytes()
+    damaged = {"id bound": module[:12] + struct.pack("<I", 0xFFFFFFFF) + module[16:],
+               "cut to half": module[:len(module) // 2],
+               "pixel shader": pixel.read_bytes()}
+    for kind, bytes_ in damaged.items():
+        for at_start_up in (True, False):
+            vertex.write_bytes(bytes_)
+            if at_start_up:
+                warm_up.write_bytes(records)
+            else:
+                warm_up.unlink()
+            host.start()
+            host.wait_for_log(f"{vertex.name} is no usable vs shader")
+            host.wait_for_log("lost draws")
+            if at_start_up:
+                host.wait_for_log("warm-up done")
+            close(host, game_window(host))

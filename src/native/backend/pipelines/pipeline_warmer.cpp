@@ -116,7 +116,8 @@ const rhi::RenderShader* PipelineWarmer::LoadShader(uint64_t hash, ShaderStage s
   std::unique_lock lock(shader_mutex_);
   if (const auto found = shaders_.find(file); found != shaders_.end()) return found->second.get();
   lock.unlock();
-  std::unique_ptr<rhi::RenderShader> module = LoadModule(*context_.device, spirv_dir_ / file);
+  std::unique_ptr<rhi::RenderShader> module =
+      LoadModule(*context_.device, spirv_dir_ / file, stage);
   lock.lock();
   return shaders_.try_emplace(file, std::move(module)).first->second.get();
 }

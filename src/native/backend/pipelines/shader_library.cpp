@@ -68,9 +68,10 @@ ShaderLibrary::Entry ShaderLibrary::Load(const std::string& name, ShaderStage st
   const bool listing_is_current = entry.generation == 0 && preload_->Listed();
 
   const std::string file = name + kSpirvExtension;
-  entry.module = preload_->Take(file);
-  if (!entry.module && (!listing_is_current || preload_->Holds(file))) {
-    entry.module = LoadModule(device_, folder / file);
+  if (std::optional<std::unique_ptr<rhi::RenderShader>> taken = preload_->Take(file, stage)) {
+    entry.module = std::move(*taken);
+  } else if (!listing_is_current || preload_->Holds(file)) {
+    entry.module = LoadModule(device_, folder / file, stage);
   }
   if (entry.module && stage == ShaderStage::kVertex) {
     const std::string marker = name + kIndirectExtension;

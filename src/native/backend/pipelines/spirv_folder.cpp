@@ -9,6 +9,15 @@ SARN_CVAR(
 
 namespace sarn::native {
 
+std::optional<ShaderStage> StageOfFile(std::string_view file_name) {
+  for (const ShaderStage stage : {ShaderStage::kVertex, ShaderStage::kPixel}) {
+    if (file_name.starts_with(StageName(stage)) && file_name.substr(2).starts_with('_')) {
+      return stage;
+    }
+  }
+  return std::nullopt;
+}
+
 std::filesystem::path DefaultSpirvDir() { return BaseFolder() / "spirv"; }
 
 std::filesystem::path SpirvDir() {

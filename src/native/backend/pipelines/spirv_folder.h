@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/cvar.h"
+#include "native/packet/guest_shader.h"
 
 SARN_DECLARE_CVAR(std::string, sarn_native_spirv_dir);
 
@@ -21,6 +24,9 @@ inline constexpr char kIndirectExtension[] = ".indirect";
 // The deferred sun light. In its variant every tile takes the per-pixel penumbra path.
 inline constexpr uint64_t kPenumbraShaderHash = 0xD258EBE32001470C;
 inline constexpr char kTilesSuffix[] = "_tiles2";
+
+// The stage that a file's name gives, such as "ps_0123456789ABCDEF.spv"; empty for other names.
+std::optional<ShaderStage> StageOfFile(std::string_view file_name);
 
 std::filesystem::path DefaultSpirvDir();
 // sarn_native_spirv_dir as it is now, or the default when that is empty.

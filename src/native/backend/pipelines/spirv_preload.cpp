@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "native/backend/pipelines/spirv_check.h"
 #include "native/backend/pipelines/spirv_folder.h"
 #include "platform/threads.h"
 #include "support/files.h"
@@ -17,17 +18,19 @@ constexpr double kMegabyte = 1 << 20;
 
 SpirvPreload::SpirvPreload(rhi::RenderDevice& device, std::filesystem::path folder)
     : device_(device),
+      folder_(std::move(folder)),
       creators_("SPIR-V modules", kCreators),
-      reader_("SPIR-V reader",
-              [this, folder = std::move(folder)](std::stop_token stop) { Read(folder, stop); }) {}
+      reader_("SPIR-V reader", [this](std::stop_token stop) { Read(folder_, stop); }) {}
 
-std::unique_ptr<rhi::RenderShader> SpirvPreload::Take(const std::string& file_name) {
+std::optional<std::unique_ptr<rhi::RenderShader>> SpirvPreload::Take(const std::string& file_name,
+                                                                     ShaderStage stage) {
   std::unique_lock lock(mutex_);
   module_ready_.wait(lock, [&] { return !in_creation_.contains(file_name); });
   if (auto ready = ready_.extract(file_name)) return std::move(ready.mapped());
   const auto code = code_.extract(file_name);
   lock.unlock();
-  return code ? device_.createShader(code.mapped().data(), code.mapped().size()) : nullptr;
+  if (!code) return std::nullopt;
+  return MakeModule(device_, code.mapped(), stage, folder_ / file_name);
 }
 
 bool SpirvPreload::Holds(const std::string& file_name) const {
@@ -68,9 +71,12 @@ void SpirvPreload::CreateModules(std::stop_token stop) {
   while (!code_.empty()) {
     if (stop.stop_requested()) return;
     const auto code = code_.extract(code_.begin());
+    // Nobody asks for a module without a stage.
+    const std::optional<ShaderStage> stage = StageOfFile(code.key());
+    if (!stage) continue;
     in_creation_.insert(code.key());
     lock.unlock();
-    auto module = device_.createShader(code.mapped().data(), code.mapped().size());
+    auto module = MakeModule(device_, code.mapped(), *stage, folder_ / code.key());
     lock.lock();
     in_creation_.erase(code.key());
     ready_[code.key()] = std::move(module);
@@ -83,10 +89,22 @@ void SpirvPreload::CreateModules(std::stop_token stop) {
   }
 }
 
-std::unique_ptr<rhi::RenderShader> LoadModule(rhi::RenderDevice& device,
+std::unique_ptr<rhi::RenderShader> MakeModule(rhi::RenderDevice& device,
+                                              std::span<const uint8_t> code, ShaderStage stage,
                                               const std::filesystem::path& file) {
+  if (const std::optional<std::string_view> fault = SpirvModuleFault(code, stage)) {
+    SARN_LOG_WARN("[native] {} is no usable {} shader ({}); its draws are skipped",
+                  PathToUtf8(file), StageName(stage), *fault);
+    return nullptr;
+  }
+  return device.createShader(code.data(), code.size());
+}
+
+std::unique_ptr<rhi::RenderShader> LoadModule(rhi::RenderDevice& device,
+                                              const std::filesystem::path& file,
+                                              ShaderStage stage) {
   const std::optional<std::vector<uint8_t>> code = ReadFileBytes(file);
-  return code ? device.createShader(code->data(), code->size()) : nullptr;
+  return code ? MakeModule(device, *code, stage, file) : nullptr;
 }
 
 }  // namespace sarn::native

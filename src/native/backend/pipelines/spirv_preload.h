@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "native/backend/pipelines/work_queue.h"
+#include "native/packet/guest_shader.h"
 #include "render_interface/device.h"
 
 namespace sarn::native {
@@ -23,9 +26,10 @@ class SpirvPreload {
  public:
   SpirvPreload(rhi::RenderDevice& device, std::filesystem::path folder);
 
-  // The file's module, once; null when the file has not been read. Waits only while this very
-  // module is being made.
-  std::unique_ptr<rhi::RenderShader> Take(const std::string& file_name);
+  // The file's module, once; empty when the file has not been read, null when its module is unfit
+  // (see MakeModule). Waits only while this very module is being made.
+  std::optional<std::unique_ptr<rhi::RenderShader>> Take(const std::string& file_name,
+                                                         ShaderStage stage);
 
   // The file has been read.
   bool Holds(const std::string& file_name) const;
@@ -37,6 +41,7 @@ class SpirvPreload {
   void CreateModules(std::stop_token stop);
 
   rhi::RenderDevice& device_;
+  const std::filesystem::path folder_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::atomic<bool> listed_ = false;
 
@@ -53,8 +58,14 @@ class SpirvPreload {
   Worker reader_;
 };
 
-// Null when the file cannot be read.
-std::unique_ptr<rhi::RenderShader> LoadModule(rhi::RenderDevice& device,
+// The module of a .spv file for a shader of that stage. Null, with a warning that names the file,
+// when the module is unfit for the device (SpirvModuleFault): such a shader counts as missing.
+std::unique_ptr<rhi::RenderShader> MakeModule(rhi::RenderDevice& device,
+                                              std::span<const uint8_t> code, ShaderStage stage,
                                               const std::filesystem::path& file);
+
+// Null when the file cannot be read or its module is unfit.
+std::unique_ptr<rhi::RenderShader> LoadModule(rhi::RenderDevice& device,
+                                              const std::filesystem::path& file, ShaderStage stage);
 
 }  // namespace sarn::native

@@ -2,12 +2,50 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "native/packet/guest_shader.h"
 #include "render_interface/device.h"
+#include "support/bytes.h"
 
 namespace sarn::test {
+
+// A module of the form that the host lets through, carrying the text as its one string; the fake
+// device makes a shader of that text.
+inline std::string FakeSpirv(native::ShaderStage stage, std::string_view text) {
+  const uint32_t text_words = static_cast<uint32_t>(text.size() / 4 + 1);
+  const uint32_t model = stage == native::ShaderStage::kVertex ? 0 : 4;
+  std::vector<uint32_t> words = {0x07230203,
+                                 0x00010000,
+                                 0,
+                                 8,
+                                 0,  // header
+                                 0x0005000F,
+                                 model,
+                                 1,
+                                 0x6E69616D,
+                                 0,  // OpEntryPoint ... "main"
+                                 (text_words + 2) << 16 | 7,
+                                 2};  // OpString %2 "<text>"
+  words.resize(words.size() + text_words);
+  std::memcpy(&words[12], text.data(), text.size());
+  for (const uint32_t word : {0x00050036u, 3u, 1u, 0u, 4u, 0x00010038u}) {  // OpFunction, end
+    words.push_back(word);
+  }
+  return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+}
+
+// The text of a FakeSpirv() module, or else all of the bytes.
+inline std::string FakeSpirvText(std::string_view code) {
+  constexpr size_t kStringAt = 12 * 4;
+  if (code.size() < kStringAt || LoadLittle<uint32_t>(code.data()) != 0x07230203) {
+    return std::string(code);
+  }
+  return std::string(code.substr(kStringAt).data());
+}
 
 // Its "SPIR-V" is any text but "damaged".
 struct FakeShader final : rhi::RenderShader {
@@ -36,7 +74,8 @@ class FakeDevice final : public rhi::RenderDevice {
   std::unique_ptr<rhi::RenderShader> createShader(const void* data, uint64_t size, const char*,
                                                   rhi::RenderShaderFormat) override {
     ++shaders_made;
-    return std::make_unique<FakeShader>(std::string(static_cast<const char*>(data), size));
+    return std::make_unique<FakeShader>(
+        FakeSpirvText(std::string_view(static_cast<const char*>(data), size)));
   }
 
   std::unique_ptr<rhi::RenderPipeline> createGraphicsPipeline(

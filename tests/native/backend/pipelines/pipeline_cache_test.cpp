@@ -9,6 +9,7 @@
 namespace sarn::native {
 namespace {
 
+using enum ShaderStage;
 using test::ScopedCvar;
 using test::WaitUntil;
 using testing::ElementsAre;
@@ -17,8 +18,8 @@ using testing::HasSubstr;
 class Pipelines : public RequestFixture {
  protected:
   Pipelines() {
-    WriteFileText(folder_ / "vs_000000000000000A.spv", "stored-vs");
-    WriteFileText(folder_ / "ps_000000000000000B.spv", "stored-ps");
+    WriteFileText(folder_ / "vs_000000000000000A.spv", test::FakeSpirv(kVertex, "stored-vs"));
+    WriteFileText(folder_ / "ps_000000000000000B.spv", test::FakeSpirv(kPixel, "stored-ps"));
     StartRun();
   }
   ~Pipelines() { device_.Hold(false); }
@@ -116,9 +117,19 @@ TEST_F(Pipelines, AFailureIsTriedThreeTimesSixtyFramesApart) {
   EXPECT_TRUE(Get());
 }
 
+TEST_F(Pipelines, TheWarmUpGivesAnUnfitModuleNotToTheDevice) {
+  Lookup();
+  WriteFileText(folder_ / "vs_000000000000000A.spv", "");
+  StartRun();
+  WaitForWarmup("0 of 1");
+  EXPECT_EQ(device_.shaders_made, 1) << "only the pixel shader";
+  EXPECT_THAT(log_.Containing("vs_000000000000000A.spv is no usable vs shader (empty)"),
+              testing::SizeIs(1));
+}
+
 TEST_F(Pipelines, ARejectedModuleNeverReachesTheDevice) {
   Lookup();
-  WriteFileText(folder_ / "ps_000000000000000B.spv", "damaged");
+  WriteFileText(folder_ / "ps_000000000000000B.spv", test::FakeSpirv(kPixel, "damaged"));
   StartRun();
   WaitForWarmup("0 of 1");
   const test::FakeShader damaged("damaged");

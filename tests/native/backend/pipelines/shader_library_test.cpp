@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include "native/backend/pipelines/spirv_folder.h"
 #include "support/files.h"
+#include "support/text.h"
 #include "tests/native/backend/pipelines/fake_device.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_cvar.h"
@@ -16,8 +18,12 @@ using enum ShaderStage;
 
 class Library : public testing::Test {
  protected:
-  void Put(const std::string& file, const std::string& code = "") {
-    WriteFileText(folder_ / "spirv" / file, code);
+  // A .spv file holds a module of the stage that its name gives.
+  void Put(const std::string& file, const std::string& text = "") {
+    const std::filesystem::path path = folder_ / "spirv" / file;
+    const std::optional<ShaderStage> stage = StageOfFile(PathToUtf8(path.filename()));
+    const bool module = path.extension() == kSpirvExtension;
+    WriteFileText(path, module ? test::FakeSpirv(*stage, text) : text);
   }
   GuestModule Get(uint64_t hash, ShaderStage stage) { return library_.Shader(hash, stage, stats_); }
   std::string Code(uint64_t hash, ShaderStage stage) {
@@ -70,6 +76,24 @@ TEST_F(Library, LooksAgainForAMissingShaderOnlyAfterACompile) {
   EXPECT_EQ(Code(1, kVertex), "one");
   EXPECT_TRUE(Get(1, kVertex).indirect_fetch);
   EXPECT_EQ(Code(2, kVertex), "two");
+}
+
+TEST_F(Library, AnUnfitModuleIsAMissingShaderThatTheLogNames) {
+  WriteFileText(folder_ / "spirv" / "vs_0000000000000001.spv", "");
+  WriteFileText(folder_ / "spirv" / "vs_0000000000000002.spv", test::FakeSpirv(kPixel, "pixel"));
+  EXPECT_TRUE(Get(3, kVertex).Missing());
+  ASSERT_TRUE(PreloadEnds());
+  WriteFileText(folder_ / "spirv" / "ps_0000000000000004.spv",
+                test::FakeSpirv(kPixel, "cut").substr(0, 44));
+  ++generation_;
+  for (const auto& [hash, stage, fault] :
+       {std::tuple{1, kVertex, "vs_0000000000000001.spv is no usable vs shader (empty)"},
+        {2, kVertex, "vs_0000000000000002.spv is no usable vs shader (entry point of another"},
+        {4, kPixel, "ps_0000000000000004.spv is no usable ps shader (instructions run past"}}) {
+    EXPECT_TRUE(Get(hash, stage).Missing()) << fault;
+    EXPECT_THAT(log_.Containing(fault), testing::Not(testing::IsEmpty()));
+  }
+  EXPECT_EQ(device_.shaders_made, 0);
 }
 
 TEST_F(Library, TakesThePenumbraVariantOnceItIsCompiled) {
