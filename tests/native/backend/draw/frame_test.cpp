@@ -210,7 +210,10 @@ TEST_P(Frames, NotesTellWhatBecameOfEachDraw) {
   rewritten.data_hash = DrawDataHash(rewritten, PhysicalMemory::OfRuntime());
   const uint32_t vertices = rewritten.streams[0].address;
   harness_.guest().Write(vertices, Corners(kScreen));
-  frame_.DrawRect(kSquare).primitive = 7;
+  frame_.SetColorTarget(0, 0x123, 6);
+  DrawCommand& unsupported = frame_.DrawRect(kSquare);
+  unsupported.primitive = 7;
+  unsupported.streams[0].offset = 0x40;
   frame_.SetShaders({0x5A4385B7FE6CD154, 0xF1490AFF1455E54F});  // The game's depth restore.
   frame_.DrawRect(kScreen);
   Submit();
@@ -223,6 +226,8 @@ TEST_P(Frames, NotesTellWhatBecameOfEachDraw) {
   EXPECT_EQ(notes[0].uploads, 1);
   EXPECT_TRUE(notes[0].rewritten && !notes[0].skipped);
   EXPECT_TRUE(notes[1].skipped && !notes[1].rewritten);
+  EXPECT_THAT((std::array{notes[0].rt, notes[1].rt, notes[1].ds, notes[1].vb_offset}),
+              ElementsAre(0, 0x60123, 0x2D0, 0x40));
   EXPECT_FALSE(notes[2].skipped);
   const FrameStats stats = harness_.stats();
   EXPECT_THAT((std::array{stats.draws, stats.skipped, stats.read_after_rewrite}),
