@@ -117,7 +117,8 @@ TEST(DeferredListDeathTest, ARecordLargerThanABlockStopsTheProcess) {
     list.Begin(&target);
     list.setGraphicsPushConstants(0, std::string(1 << 20, 0).data(), 0, 1 << 20);
   };
-  EXPECT_EXIT(record(), testing::KilledBySignal(SIGABRT), "");
+  EXPECT_EXIT(record(), testing::KilledBySignal(SIGABRT),
+              "\\[native\\] deferred command of [0-9]+ bytes");
 }
 
 }  // namespace
