@@ -5,6 +5,7 @@
 #include <future>
 
 #include "native/packet/draw_data.h"
+#include "support/files.h"
 #include "tests/native/backend/draw/scene.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/wait_until.h"
@@ -28,10 +29,15 @@ TEST(BackendStart, FailsOnAnUnusableDevice) {
       [](SpyDevice& device) { device.refuse_buffers = true; },
       [](SpyDevice& device) { device.refuse_textures = true; },
       [](SpyDevice& device) { device.refuse_pipelines = true; }};
+  // The last step of a start that succeeds opens the warm-up file.
+  const auto warmup_file = [](const BackendHarness& harness) {
+    return FileExists(harness.folder() / "shader_cache" / "pipelines.bin");
+  };
+  EXPECT_TRUE(warmup_file(BackendHarness()));
   for (const auto& defect : defects) {
     BackendHarness harness({.prepare_device = defect});
     EXPECT_FALSE(harness.initialized()) << &defect - defects;
-    EXPECT_EQ(harness.stats().draws, 0u);
+    EXPECT_FALSE(warmup_file(harness)) << &defect - defects;
   }
 }
 
