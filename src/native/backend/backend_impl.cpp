@@ -38,7 +38,7 @@ std::unique_ptr<Backend::Impl> Backend::Impl::Create(rhi::RenderDevice& device,
   std::unique_ptr<DeviceObjects> objects = DeviceObjects::Create(device);
   if (!objects) return nullptr;
   std::unique_ptr<Impl> impl(new Impl(std::move(objects), client, compile_shaders));
-  if (!impl->resources_.IsUsable()) return nullptr;
+  if (!impl->resources_.IsUsable() || !impl->overlays_.IsUsable()) return nullptr;
   impl->pipelines_.StartWarmup(WarmupFile(), SpirvDir());
   return impl;
 }

@@ -28,7 +28,13 @@ TEST(BackendStart, FailsOnAnUnusableDevice) {
       [](SpyDevice& device) { device.capabilities.bufferDeviceAddress = false; },
       [](SpyDevice& device) { device.refuse_buffers = true; },
       [](SpyDevice& device) { device.refuse_textures = true; },
-      [](SpyDevice& device) { device.refuse_pipelines = true; }};
+      [](SpyDevice& device) { device.refuse_pipelines = true; },
+      [](SpyDevice& device) {
+        // Of the window's formats, only the blit draws into this one.
+        device.refuses_pipeline = [](const rhi::RenderGraphicsPipelineDesc& desc) {
+          return desc.renderTargetFormat[0] == rhi::RenderFormat::B8G8R8A8_UNORM;
+        };
+      }};
   // The last step of a start that succeeds opens the warm-up file.
   const auto warmup_file = [](const BackendHarness& harness) {
     return FileExists(harness.folder() / "shader_cache" / "pipelines.bin");

@@ -24,6 +24,8 @@ class SpyDevice : public rhi::RenderDevice {
   std::atomic<bool> refuse_pipelines = false;
   // Runs on the creating thread before each graphics pipeline.
   std::function<void(const rhi::RenderGraphicsPipelineDesc&)> before_pipeline;
+  // Refuses the graphics pipelines for which it is true.
+  std::function<bool(const rhi::RenderGraphicsPipelineDesc&)> refuses_pipeline;
   // May change what is made.
   std::function<void(rhi::RenderTextureDesc&)> before_texture;
   // Sees each texture that was made.
@@ -48,7 +50,8 @@ class SpyDevice : public rhi::RenderDevice {
       const rhi::RenderGraphicsPipelineDesc& desc) override {
     if (before_pipeline) before_pipeline(desc);
     ++pipelines_made;
-    return refuse_pipelines ? nullptr : device_.createGraphicsPipeline(desc);
+    const bool refused = refuse_pipelines || (refuses_pipeline && refuses_pipeline(desc));
+    return refused ? nullptr : device_.createGraphicsPipeline(desc);
   }
   const rhi::RenderDeviceCapabilities& getCapabilities() const override { return capabilities; }
 
