@@ -300,6 +300,26 @@ TEST(BackendReports, GiveAveragesPassReasonsAndGpuTimes) {
   EXPECT_THAT(log.Containing(" ms  end"), IsEmpty());
 }
 
+TEST(BackendReports, APassThatAQueryEndedBeginsAgainForTheReason) {
+  setenv("SARN_NATIVE_PASS_STATS", "", 1);
+  const LogLines log;
+  BackendHarness harness({.cvars = {{"sarn_native_seqdiag", "1"}}});
+  unsetenv("SARN_NATIVE_PASS_STATS");
+  PacketBuilder frame(64, 64);
+  frame.SetShaders(harness.SolidShaders());
+  frame.DrawRect(kSquare);
+  frame.BeginQuery(1);
+  frame.DrawRect(kSquare);
+  frame.EndQuery(1, 1);
+  frame.DrawRect(kSquare);
+  frame.packet().frame = 1;
+  harness.Run(frame.packet());
+  EXPECT_THAT(log.Containing("PASSDIAG sequence of frame 1:\n  [pass: new targets after frame "
+                             "start]\n  1 draws\n  [pass: RESTART after occlusion query]\n  1 "
+                             "draws\n  [pass: RESTART after occlusion query]\n  1 draws\n"),
+              SizeIs(1));
+}
+
 // The software driver admits to fewer geometry-shader inputs than this shader has, yet runs it.
 // The validation layer may say so, and nothing else.
 TEST(RectListShader, CompletesRectanglesLikeTheCpu) {
