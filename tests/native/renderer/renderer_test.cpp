@@ -137,6 +137,8 @@ TEST_F(RendererTest, GoesOnPresentingWhenTheBackendFailsToStart) {
     requests.dump.Raise();
     requests.screenshot.Raise();
     for (uint64_t frame = 0; frame < 3; ++frame) presenter.Present({.frame = frame});
+    // The destruction would drop a present that is still on its way.
+    EXPECT_TRUE(test::WaitUntil([] { return presents == 3; }));
   }
   EXPECT_EQ(presents, 3);
   EXPECT_THAT(log_.Containing("backend init failed; showing clear color only"), testing::SizeIs(1));
@@ -180,9 +182,58 @@ TEST_F(RendererTest, AcquiresOnlyOnceThePreviousFrameIsPresented) {
     Presenter presenter(screen.gpu.device(), screen.window, link, requests, statistics,
                         Clock::Steady());
     for (uint64_t frame = 0; frame < 6; ++frame) presenter.Present({.frame = frame});
+    EXPECT_TRUE(test::WaitUntil([] {
+      const std::lock_guard lock(mutex);
+      return presents == 6;
+    }));
   }
   EXPECT_EQ(presents, 6);
   EXPECT_EQ(early, 0);
+}
+
+// The last frame's present list is held up in the driver until the presenter has stopped.
+TEST_F(RendererTest, PresentsNothingOnceStopped) {
+  BackendlessScreen screen;
+  BackendLink link(capture_);
+  Requests requests;
+  FrameStatistics statistics;
+  static std::mutex mutex;
+  static std::condition_variable changed;
+  static bool stopped;
+  static uint32_t fenced_submits;
+  static std::atomic<uint32_t> presents;
+  static PFN_vkQueueSubmit submit;
+  static PFN_vkQueuePresentKHR present;
+  stopped = false;
+  fenced_submits = presents = 0;
+  submit = vkQueueSubmit;
+  present = vkQueuePresentKHR;
+  const test::Swapped held(vkQueueSubmit, [](VkQueue queue, uint32_t count,
+                                             const VkSubmitInfo* infos, VkFence fence) {
+    // Only a frame's present list signals a fence.
+    if (fence != VK_NULL_HANDLE && ++fenced_submits == 3) {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [] { return stopped; });
+    }
+    return submit(queue, count, infos, fence);
+  });
+  const test::Swapped counted(vkQueuePresentKHR, [](auto... arguments) {
+    ++presents;
+    return present(arguments...);
+  });
+  {
+    Presenter presenter(screen.gpu.device(), screen.window, link, requests, statistics,
+                        Clock::Steady());
+    for (uint64_t frame = 0; frame < 3; ++frame) presenter.Present({.frame = frame});
+    presenter.Stop();
+    {
+      const std::lock_guard lock(mutex);
+      stopped = true;
+    }
+    changed.notify_all();
+  }
+  EXPECT_EQ(presents, 2);
+  EXPECT_EQ(fenced_submits, 3u);
 }
 
 // Query results show the order in which the backend completes frames, as write-backs would.
