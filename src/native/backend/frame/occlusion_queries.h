@@ -21,7 +21,9 @@ class OcclusionQueries {
 
   void Query(Frame& frame, const QueryCommand& command);
 
-  // Runs work whose own draws, such as a resolve's copy, are not the game's to count.
+  // Runs work whose own draws, such as a resolve's copy or a drawn clear, are not the game's to
+  // count. The open query is ended around it and resumed in a new one, whose count is added to the
+  // one before.
   template <typename Work>
   void Uncounted(Frame& frame, const Work& work) {
     const bool was_counting = EndCount(frame);

@@ -200,6 +200,22 @@ TEST_P(Frames, QueriesCountGuestSamplesOnceTheFrameIsComplete) {
   EXPECT_THAT(harness_.draws_recorded, ElementsAre(1, 2, 3));
 }
 
+// The query is ended around each clear and resumed in another of the pool's queries.
+TEST_P(Frames, AQueryAroundHundredsOfClearsAddsUpItsPartsWithinThePool) {
+  for (const auto& [clears, results] :
+       {std::pair{600, std::vector{Result{1, 5, 2 * 8 * 8}}}, {1100, std::vector<Result>()}}) {
+    frame_.BeginQuery(1);
+    frame_.DrawRect({0, 0, 8, 8});
+    for (int i = 0; i < clears; ++i) frame_.Clear(kClearColor, kBlack);
+    frame_.DrawRect({8, 0, 16, 8});
+    frame_.EndQuery(1, 5);
+    harness_.query_results.clear();
+    harness_.Run(frame_.packet());
+    frame_.Restart();
+    EXPECT_EQ(harness_.query_results, results) << clears;
+  }
+}
+
 TEST(BackendQueries, AtMost1024AFrameAndNoneInShadowMode) {
   for (const auto& [mode, published] : {std::pair{"on", 1024}, {"shadow", 0}}) {
     BackendHarness harness({.cvars = {{"sarn_native", mode}}});
