@@ -145,6 +145,29 @@ TEST_F(RendererTest, GoesOnPresentingWhenTheBackendFailsToStart) {
   EXPECT_THAT(log_.Containing("guest frame"), testing::IsEmpty());
 }
 
+TEST_F(RendererTest, TheSettingsFileChoosesVerticalSyncBeforeTheSwapChainStarts) {
+  const test::ScopedCvar restored("sarn_native_vsync", "true");
+  ASSERT_TRUE(WriteFileText("sarn_settings.ini", "sarn_native_vsync=false\n"));
+  BackendlessScreen screen;
+  BackendLink link(capture_);
+  Requests requests;
+  FrameStatistics statistics;
+  static std::vector<VkPresentModeKHR> modes;
+  static PFN_vkCreateSwapchainKHR create;
+  modes.clear();
+  create = vkCreateSwapchainKHR;
+  const test::Swapped noted(vkCreateSwapchainKHR,
+                            [](VkDevice device, const VkSwapchainCreateInfoKHR* info,
+                               const VkAllocationCallbacks* allocator, VkSwapchainKHR* chain) {
+                              modes.push_back(info->presentMode);
+                              return create(device, info, allocator, chain);
+                            });
+  const Presenter presenter(screen.gpu.device(), screen.window, link, requests, statistics,
+                            Clock::Steady());
+  ASSERT_THAT(modes, testing::Not(testing::IsEmpty()));
+  EXPECT_EQ(modes.back(), VK_PRESENT_MODE_IMMEDIATE_KHR);
+}
+
 // A driver may hold an acquire until an earlier image has been presented, and that present needs
 // the swap chain's lock, which the acquire holds.
 TEST_F(RendererTest, AcquiresOnlyOnceThePreviousFrameIsPresented) {
@@ -208,15 +231,15 @@ TEST_F(RendererTest, PresentsNothingOnceStopped) {
   fenced_submits = presents = 0;
   submit = vkQueueSubmit;
   present = vkQueuePresentKHR;
-  const test::Swapped held(vkQueueSubmit, [](VkQueue queue, uint32_t count,
-                                             const VkSubmitInfo* infos, VkFence fence) {
-    // Only a frame's present list signals a fence.
-    if (fence != VK_NULL_HANDLE && ++fenced_submits == 3) {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [] { return stopped; });
-    }
-    return submit(queue, count, infos, fence);
-  });
+  const test::Swapped held(
+      vkQueueSubmit, [](VkQueue queue, uint32_t count, const VkSubmitInfo* infos, VkFence fence) {
+        // Only a frame's present list signals a fence.
+        if (fence != VK_NULL_HANDLE && ++fenced_submits == 3) {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [] { return stopped; });
+        }
+        return submit(queue, count, infos, fence);
+      });
   const test::Swapped counted(vkQueuePresentKHR, [](auto... arguments) {
     ++presents;
     return present(arguments...);
