@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "native/backend/frame/pass_timer.h"
 #include "native/packet/draw_data.h"
 #include "support/files.h"
 #include "tests/native/backend/draw/scene.h"
@@ -314,6 +315,24 @@ TEST(BackendReports, GiveAveragesPassReasonsAndGpuTimes) {
   EXPECT_THAT(log.Containing("PASSDIAG sequence"), SizeIs(1));
   EXPECT_THAT(log.Containing(": 256x256 format 20 descriptor"), SizeIs(2));
   EXPECT_THAT(log.Containing(" ms  end"), IsEmpty());
+}
+
+// A frame's stamps fill all but one query of the pool, which then has no room for "end".
+TEST(BackendReports, AFrameOfTooManyPassesKeeps1023StampsAndChargesNothingToTheLast) {
+  Gpu gpu;
+  const ScopedCvar on("sarn_native_pass_gpu_times", "true");
+  const LogLines log;
+  PassTimer timer(gpu.device());
+  for (uint32_t frame = 0; frame < 300; ++frame) {
+    gpu.Run([&](rhi::RenderCommandList& list) {
+      timer.StartFrame(list, 0);
+      for (int pass = 0; pass < 1100; ++pass) timer.PassStamp(list, "pass");
+      timer.FinishFrame(list);
+    });
+    timer.Collect(0);
+  }
+  EXPECT_THAT(log.Containing(" ms  pass (1021.0 passes)"), SizeIs(1));
+  EXPECT_THAT(log.Containing(" ms  frame start (1.0 passes)"), SizeIs(1));
 }
 
 TEST(BackendReports, APassThatAQueryEndedBeginsAgainForTheReason) {
