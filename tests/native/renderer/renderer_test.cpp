@@ -31,7 +31,7 @@ namespace {
 
 struct FakeCapture final : CaptureFeedback {
   void ApplyFenceCopies(FramePacket&) override { on_frame(); }
-  void DrawsRecorded(uint32_t) override {}
+  void DrawsRecorded(uint32_t count) override { draws_recorded = count; }
   void FenceCopiesRecorded(uint64_t frame) override { released_through = frame + 1; }
   void PublishQueryResult(uint32_t, uint32_t serial, uint64_t) override {
     serials.push_back(serial);
@@ -39,6 +39,7 @@ struct FakeCapture final : CaptureFeedback {
 
   std::function<void()> on_frame = [] {};
   std::atomic<uint64_t> released_through = 0;
+  std::atomic<uint32_t> draws_recorded = 0;
   std::vector<uint32_t> serials;
 };
 
@@ -257,6 +258,31 @@ TEST_F(RendererTest, PresentsNothingOnceStopped) {
   }
   EXPECT_EQ(presents, 2);
   EXPECT_EQ(fenced_submits, 3u);
+}
+
+// A backend made before the setting was applied would count the draw without its shader as lost.
+TEST_F(RendererTest, TheBackendTakesTheCompileSettingInForceWhenTheRendererStarts) {
+  test::GuestHeap guest;
+  test::ValidateVulkan();
+  for (const bool compile : {true, false}) {
+    const test::ScopedCvar setting("sarn_native_compile", compile ? "true" : "false");
+    const test::LogLines log;
+    const test::TestWindow real_window(64, 64);
+    capture_.draws_recorded = 0;
+    capture_.released_through = 0;
+    auto window = std::make_unique<test::FakeWindow>();
+    window->surface = real_window.Surface();
+    Renderer renderer(capture_, std::move(window), Clock::Steady());
+    test::PacketBuilder builder(64, 64);
+    builder.packet().frame = 1;
+    builder.DrawRect({0, 0, 8, 8}).vs_hash = 0xABCD;
+    ASSERT_TRUE(renderer.Submit(std::move(builder.packet())));
+    ASSERT_TRUE(test::WaitUntil([&] { return capture_.released_through > 1; }));
+    renderer.Stop();
+    EXPECT_EQ(capture_.draws_recorded, 1u) << compile;
+    EXPECT_THAT(log.Containing("1 vertex / 0 pixel shaders not ready"), testing::SizeIs(compile))
+        << compile;
+  }
 }
 
 // Query results show the order in which the backend completes frames, as write-backs would.
