@@ -25,8 +25,8 @@ void PinToLowerProcessors() {
 }
 
 void PinToUpperProcessors() {
-  const long count = ProcessorCount();
-  if (count >= kFewestProcessorsToPin) SetAffinity(0, count / 2, count - 1);
+  const ProcessorSpan upper = UpperProcessors(ProcessorCount());
+  if (upper.end != 0) SetAffinity(0, upper.first, upper.end);
 }
 
 }  // namespace sarn::platform

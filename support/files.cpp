@@ -5,7 +5,8 @@
 namespace sarn {
 namespace {
 
-// Reads until the end, since files such as those under /proc report no size.
+// Reads until the end, since files such as those under /proc report no size. A file that yields
+// fewer bytes than its size is taken as unreadable: it is likely being rewritten.
 template <typename Buffer>
 std::optional<Buffer> ReadAll(const std::filesystem::path& path) {
   const File file = OpenFile(path, "rb");
@@ -18,7 +19,7 @@ std::optional<Buffer> ReadAll(const std::filesystem::path& path) {
          buffer.size()) {
     buffer.resize(2 * used);
   }
-  if (std::ferror(file.get())) return std::nullopt;
+  if (std::ferror(file.get()) || (!no_size && used < expected)) return std::nullopt;
   buffer.resize(used);
   return buffer;
 }

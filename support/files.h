@@ -22,7 +22,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // fopen for any path. Null on failure.
 File OpenFile(const std::filesystem::path& path, const char* mode);
 
-// Empty when the file cannot be opened or read to its end.
+// Empty when the file cannot be opened or read to its end, or yields fewer bytes than its size.
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path);
 std::optional<std::string> ReadFileText(const std::filesystem::path& path);
 

@@ -5,6 +5,7 @@
 
 #include "android/affinity.h"
 #include "android/main_thread_pinner.h"
+#include "platform/threads.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_cvar.h"
 
@@ -42,6 +43,23 @@ cpu_set_t OwnProcessors() {
   cpu_set_t processors;
   sched_getaffinity(0, sizeof processors, &processors);
   return processors;
+}
+
+TEST(RendererThreads, TakeTheUpperHalfOfTheProcessorsButTheLast) {
+  const std::pair<long, platform::ProcessorSpan> cases[] = {
+      {3, {}}, {4, {2, 3}}, {5, {2, 4}}, {8, {4, 7}}, {15, {7, 14}}};
+  for (const auto& [count, span] : cases) {
+    EXPECT_EQ(platform::UpperProcessors(count), span) << count;
+  }
+
+  std::thread([] {
+    platform::PinToUpperProcessors();
+    const long count = platform::ProcessorCount();
+    const cpu_set_t now = OwnProcessors();
+    for (long i = 0; i < count && count >= 4; ++i) {
+      EXPECT_EQ(CPU_ISSET(i, &now) != 0, i >= count / 2 && i <= count - 2) << i;
+    }
+  }).join();
 }
 
 TEST(MainThreadPinner, FollowsTheCvarOnceTheThreadExists) {

@@ -194,6 +194,14 @@ def test_command_files_and_hotkeys_act(tmp_path, desktop):
     press(host, window, "F9", "[native] F9: dumping guest frame")
     press(host, window, "F8", "[native] F8: replay is off")
 
+    # A key held down acts once. F9 acting meanwhile shows that the keys were looked at again.
+    modes = host.log().count("tree diagnostic mode")
+    host.desktop.xdotool("windowactivate", "--sync", window, "keydown", "F11")
+    host.wait_for_log("tree diagnostic mode 4", 1)
+    press(host, window, "F9", "[native] F9: dumping guest frame")
+    host.desktop.xdotool("keyup", "F11")
+    assert host.log().count("tree diagnostic mode") == modes + 1
+
     (host.logs / "menu_toggle").touch()
     host.wait_for(lambda: not scene_pictures.matches(desktop.screenshot(window), scene_pictures.still()),
                   "the menu")

@@ -5,6 +5,8 @@
 
 namespace sarn::native {
 
+// The renderer makes the backend on its thread, once the settings are applied, so this is the
+// setting in force and not its default: with compilation off, missing shaders are not lost draws.
 Backend::Backend(BackendClient& client)
     : client_(client), compile_shaders_(SARN_GET(sarn_native_compile)) {}
 

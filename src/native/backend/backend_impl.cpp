@@ -38,7 +38,7 @@ std::unique_ptr<Backend::Impl> Backend::Impl::Create(rhi::RenderDevice& device,
   std::unique_ptr<DeviceObjects> objects = DeviceObjects::Create(device);
   if (!objects) return nullptr;
   std::unique_ptr<Impl> impl(new Impl(std::move(objects), client, compile_shaders));
-  if (!impl->resources_.IsUsable()) return nullptr;
+  if (!impl->resources_.IsUsable() || !impl->overlays_.IsUsable()) return nullptr;
   impl->pipelines_.StartWarmup(WarmupFile(), SpirvDir());
   return impl;
 }
@@ -56,7 +56,7 @@ Backend::Impl::Impl(std::unique_ptr<DeviceObjects> objects, BackendClient& clien
       geometry_(*objects_, resources_.pre_hasher),
       lost_draws_(compile_shaders),
       draws_(*objects_, resources_, shaders_, pipelines_, geometry_, lost_draws_),
-      queries_(*objects_),
+      queries_(*objects_, resources_.passes),
       held_frame_(resources_.images, resources_.passes),
       overlays_(*objects_, resources_.images, resources_.passes, client),
       diagnostics_(CreateDiagnostics(objects_->device, resources_, overlays_, queries_)) {}

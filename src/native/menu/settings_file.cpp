@@ -34,6 +34,7 @@ bool SaveSettings(const std::filesystem::path& file) {
 
 void ApplySettings(const std::filesystem::path& file) {
   const std::string text = ReadFileText(file).value_or("");
+  // Without the CR that SplitLines drops, a file saved on Windows still parses.
   for (const std::string_view line : SplitLines(text)) {
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;

@@ -30,12 +30,34 @@ std::span<const uint8_t> IndicesOf(const DrawGeometry& draw, const PhysicalMemor
   return memory.Range(draw.ib_address, offset, bytes);
 }
 
-VertexRange VerticesOf(const DrawGeometry& draw, std::span<const uint8_t> indices) {
-  if (!draw.indexed) return {draw.start, uint64_t{draw.start} + draw.count};
-  const VertexRange named = ScanIndices(indices, draw.index32);
+// Every index counts, the restart value too.
+VertexRange ScanEvery32BitIndex(std::span<const uint8_t> indices) {
+  uint64_t first = UINT32_MAX;
+  uint64_t end = 0;
+  for (size_t i = 0; i < indices.size() / sizeof(uint32_t); ++i) {
+    const uint64_t index = LoadBig<uint32_t>(indices.data() + i * sizeof(uint32_t));
+    first = std::min(first, index);
+    end = std::max(end, index + 1);
+  }
+  return first < end ? VertexRange{first, end} : VertexRange{};
+}
+
+VertexRange Rebased(const DrawGeometry& draw, VertexRange named) {
   // The addition wraps, which is how a negative base vertex subtracts.
   return {static_cast<uint32_t>(named.first + draw.base_vertex),
           static_cast<uint32_t>(named.end + draw.base_vertex)};
+}
+
+VertexRange VerticesOf(const DrawGeometry& draw, std::span<const uint8_t> indices) {
+  if (!draw.indexed) return {draw.start, uint64_t{draw.start} + draw.count};
+  return Rebased(draw, ScanIndices(indices, draw.index32));
+}
+
+// Unlike the copy, the hash does not skip a 32-bit restart index: one of them takes the range's
+// end past 32 bits, so that only the indices are sampled. Capture and the backend must agree.
+VertexRange HashedVerticesOf(const DrawGeometry& draw, std::span<const uint8_t> indices) {
+  if (!draw.indexed || !draw.index32) return VerticesOf(draw, indices);
+  return Rebased(draw, ScanEvery32BitIndex(indices));
 }
 
 // FNV-1a over 32 evenly spread windows of 16 bytes.
@@ -107,7 +129,7 @@ uint64_t DrawDataHash(const DrawCommand& draw, const PhysicalMemory& memory) {
   if (draw.inline_data) return kDrawDataSeed;
   const auto indices = draw.indexed ? IndicesOf(draw, memory) : std::span<const uint8_t>();
   uint64_t hash = MixSamples(kDrawDataSeed, indices);
-  const VertexRange vertices = VerticesOf(draw, indices);
+  const VertexRange vertices = HashedVerticesOf(draw, indices);
   if (vertices.empty()) return hash;
   for (const StreamDesc& stream : draw.streams) {
     if (HasVertices(stream) && vertices.end <= (stream.size - stream.offset) / stream.stride) {

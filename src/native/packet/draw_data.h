@@ -25,7 +25,8 @@ struct VertexRange {
 VertexRange ScanIndices(std::span<const uint8_t> indices, bool index32);
 
 // A sampled hash of the draw's bytes in guest memory, never of a copy. Capture and the backend both
-// take it, so a difference shows that the game rewrote the data in between.
+// take it, so a difference shows that the game rewrote the data in between. Of 32-bit indices none
+// is skipped: with a restart index among them only the indices are hashed.
 inline constexpr uint64_t kDrawDataSeed = 0x14650FB0739D0383;
 uint64_t DrawDataHash(const DrawCommand& draw, const PhysicalMemory& memory);
 

@@ -48,6 +48,8 @@ void CommandFiles::Process(uint64_t guest_frame) {
   if (Consume(kDumpRequest)) actions_.request_dump();
   if (Consume(kMenuToggle)) actions_.toggle_menu();
   if (const std::optional<std::string> text = Consume(kMenuSet)) {
+    // SplitLines drops a line's CR too: a file written on Windows would otherwise set a value
+    // with a CR at its end, which no setting parses.
     const std::vector<std::string_view> lines = SplitLines(*text);
     const std::string line(lines.empty() ? "" : lines.front());
     if (const size_t equals = line.find('='); equals != std::string::npos) {

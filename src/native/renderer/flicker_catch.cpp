@@ -22,7 +22,7 @@ std::string DescribeDraw(size_t index, const DrawNote& note) {
   std::string text = fmt::format(
       "{:4} vs {:016X} ps {:016X} rt {:08X} ds {:08X} vb {:08X}+{:X}/{} ib {:08X} start {} count "
       "{} prim {} bv {} tex {:08X} {:08X} {:08X} {:08X}{}{}{}{}\n",
-      index, note.vs_hash, note.ps_hash, note.rt, note.ds, note.vb, note.vb_size, note.vb_stride,
+      index, note.vs_hash, note.ps_hash, note.rt, note.ds, note.vb, note.vb_offset, note.vb_stride,
       note.ib, note.start, note.count, note.primitive, note.base_vertex, note.textures[0],
       note.textures[1], note.textures[2], note.textures[3], note.copied ? " COPY" : "",
       note.rewritten ? " REWRITTEN" : "", note.skipped ? " SKIPPED" : "",

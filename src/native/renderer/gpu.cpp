@@ -10,18 +10,6 @@
 namespace sarn::native {
 namespace {
 
-// Empty when no name fits, which leaves the choice to the render interface.
-std::string PreferredAdapter(const std::vector<std::string>& names) {
-  std::string chosen;
-  for (const std::string& name : names) {
-    SARN_LOG_INFO("[native] Vulkan device: {}", name);
-    if (chosen.empty() && name.find(SARN_GET(sarn_native_device)) != std::string::npos) {
-      chosen = name;
-    }
-  }
-  return chosen;
-}
-
 void LogDevice(const rhi::RenderDevice& device) {
   const rhi::RenderDeviceCapabilities& can = device.getCapabilities();
   SARN_LOG_INFO("[native] using {}", device.getDescription().name);
@@ -33,6 +21,17 @@ void LogDevice(const rhi::RenderDevice& device) {
 }
 
 }  // namespace
+
+std::string PreferredAdapter(const std::vector<std::string>& names) {
+  std::string chosen;
+  for (const std::string& name : names) {
+    SARN_LOG_INFO("[native] Vulkan device: {}", name);
+    if (chosen.empty() && name.find(SARN_GET(sarn_native_device)) != std::string::npos) {
+      chosen = name;
+    }
+  }
+  return chosen;
+}
 
 std::optional<Gpu> OpenGpu() {
   rhi::g_colorInputAttachments = platform::kDefaults.offers_fetch_resolves &&

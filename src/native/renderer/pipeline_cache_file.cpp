@@ -21,6 +21,7 @@ std::vector<uint8_t> PipelineCacheFile::Load() {
 
 void PipelineCacheFile::MaybeSave(uint32_t new_pipelines) {
   has_news_ |= new_pipelines > 0;
+  // A busy writer puts the save off: the news stays for a later frame rather than being lost.
   if (!has_news_ || writing_) return;
   const Clock::TimePoint now = clock_.Now();
   if (last_save_ && now - *last_save_ < kSaveInterval) return;

@@ -41,6 +41,9 @@ Presenter::Presenter(rhi::RenderDevice& device, platform::Window& window,
                       .set_diag_mode = SetDiagMode}) {}
 
 Presenter::~Presenter() {
+  // The submitter still hands the GPU what it holds, so that every fence is signalled, but the
+  // frame under way is not shown.
+  Stop();
   submitter_.Drain();
   for (FrameSubmission& slot : slots_) slot.Wait();
 }

@@ -16,8 +16,8 @@
 namespace sarn::native {
 
 // Takes a packet through the backend to the window, with two frames in flight. Lives on the render
-// thread, from the moment there is a device. Its destruction waits for the GPU and completes no
-// frame.
+// thread, from the moment there is a device. Its destruction stops it, waits for the GPU and
+// completes no frame.
 class Presenter {
  public:
   // Applies the settings file on the way, before anything that depends on it.
@@ -28,6 +28,9 @@ class Presenter {
   // While there is nothing to present to, the packet is left unrecorded.
   void Present(const FramePacket& packet);
   void ReportStatistics(uint64_t packets, uint64_t guest_frame, uint64_t dropped);
+  // Nothing reaches the window from now on, not even the frames still being submitted. Any
+  // thread.
+  void Stop() { screen_.StopPresenting(); }
 
  private:
   bool StartBackend(rhi::RenderDevice& device);

@@ -136,7 +136,12 @@ std::optional<Screen::Image> Screen::Acquire(uint32_t slot) {
 void Screen::Present(const Image& image) {
   rhi::RenderCommandSemaphore* drawn = image.drawn;
   const std::lock_guard lock(chain_mutex_);
-  chain_->present(image.index, &drawn, 1);
+  if (presenting_) chain_->present(image.index, &drawn, 1);
+}
+
+void Screen::StopPresenting() {
+  const std::lock_guard lock(chain_mutex_);
+  presenting_ = false;
 }
 
 }  // namespace sarn::native

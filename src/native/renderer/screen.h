@@ -42,6 +42,8 @@ class Screen {
   std::optional<Image> Acquire(uint32_t slot);
   // Any thread. A failure is dealt with as above.
   void Present(const Image& image);
+  // From now on Present() does nothing. Once it returns no image is being presented.
+  void StopPresenting();
 
   uint32_t width() const { return chain_->getWidth(); }
   uint32_t height() const { return chain_->getHeight(); }
@@ -68,6 +70,7 @@ class Screen {
   Clock::TimePoint surface_back_at_;
 
   std::mutex chain_mutex_;  // Keeps Present() apart from calls that acquire or change the chain.
+  bool presenting_ = true;  // Guarded by chain_mutex_.
   std::array<std::unique_ptr<rhi::RenderCommandSemaphore>, kFrameSlots> acquired_;
   std::vector<std::unique_ptr<rhi::RenderCommandSemaphore>> drawn_;  // One for each image.
   std::unique_ptr<rhi::RenderSwapChain> chain_;

@@ -26,7 +26,9 @@ class ShaderPresence {
  private:
   Sources sources_;
   uint64_t generation_ = 0;
-  std::array<std::unordered_map<uint64_t, bool>, 2> answers_;  // By stage.
+  // By stage: one table keyed by hash alone, with a bit marking the stage, could give two shaders
+  // one entry.
+  std::array<std::unordered_map<uint64_t, bool>, 2> answers_;
 };
 
 }  // namespace sarn::native

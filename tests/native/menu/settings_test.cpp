@@ -6,6 +6,7 @@
 
 #include "base/cvar.h"
 #include "native/menu/menu.h"
+#include "native/menu/menu_input.h"
 #include "support/files.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_cvar.h"
@@ -152,6 +153,21 @@ TEST_F(SettingsWindow, ACustomLimitStaysUntilAnotherIsChosen) {
   Click(100, 167);
   Click(100, 212);
   EXPECT_EQ(SARN_GET(sarn_fps_limit), 60);
+}
+
+TEST(MenuInput, KeepsTheFirst1024OfAFrameAndNothingWhileClosed) {
+  MenuInput input;
+  input.Toggle();
+  for (int i = 0; i <= 1024; ++i) input.Push(MouseMove{static_cast<float>(i), 0});
+  const std::vector<Input> taken = input.Take().inputs;
+  ASSERT_EQ(taken.size(), 1024u);
+  EXPECT_EQ(std::get<MouseMove>(taken.front()).x, 0);
+  EXPECT_EQ(std::get<MouseMove>(taken.back()).x, 1023);
+  input.Push(MouseWheel{1});
+  EXPECT_EQ(input.Take().inputs.size(), 1u) << "a new frame has room again";
+  input.Close();
+  input.Push(KeyChange{Key::kDown, true});
+  EXPECT_THAT(input.Take().inputs, testing::IsEmpty());
 }
 
 TEST_F(SettingsWindow, NeitherHeldNorMissedInputActsWhenItOpensAgain) {

@@ -58,16 +58,21 @@ TEST(ScanIndices, SkipsTheRestartIndexOfItsWidth) {
   EXPECT_TRUE(ScanIndices(Bytes(4, 0xFF), true).empty());
 }
 
-// 4096 bytes of 12-byte vertices after an offset of 8, and the indices 12, restart, 90, 10.
+// 4096 bytes of 12-byte vertices after an offset of 8, and the indices 12, restart, 90, 10, in
+// 16 bits and in 32.
 class DrawData : public testing::Test {
  protected:
   static constexpr uint32_t kVertices = 0x10000;
   static constexpr uint32_t kIndices = 0x20000;
+  static constexpr uint32_t kIndices32 = 0x30000;
   using Change = void (*)(DrawCommand&);
 
   DrawData() {
     for (uint32_t i = 0; i < 4096; ++i) block_[kVertices + i] = i * 7 + i / 256;
     std::ranges::copy(Bytes{0, 0, 0, 12, 0xFF, 0xFF, 0, 90, 0, 10}, block_ + kIndices);
+    std::ranges::copy(
+        Bytes{0, 0, 0, 0, 0, 0, 0, 12, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 90, 0, 0, 0, 10},
+        block_ + kIndices32);
   }
   ~DrawData() override { std::free(block_); }
 
@@ -101,6 +106,9 @@ TEST_F(DrawData, HashCoversWhatTheDrawReadsAndNothingOutsideItsBuffers) {
       {[](DrawCommand& d) { d.count = 0; }, kDrawDataSeed},
       {[](DrawCommand& d) { d.ib_size = 9; }, kDrawDataSeed},
       {[](DrawCommand& d) { d.start = 0x80000000; }, kDrawDataSeed},
+      // A 32-bit restart index counts as a vertex beyond every stream.
+      {[](DrawCommand& d) { d.index32 = true, d.ib_address = kIndices32, d.ib_size = 20; },
+       0x8CDAAEC768C53EFF},
   };
   for (int i = 0; const auto& [change, hash] : cases) {
     EXPECT_EQ(DrawDataHash(IndexedDraw(change), memory_), hash) << "case " << i;

@@ -147,6 +147,13 @@ TEST_F(RendererFiles, PipelineCacheIsSavedAfterNewsAndAtMostEveryTwentySeconds) 
   EXPECT_EQ(PipelineCacheFile::Load(), std::vector<uint8_t>(2048, 2));
 }
 
+TEST_F(RendererFiles, PipelineCacheThatYieldsLessThanItsSizeIsNotLoaded) {
+  ASSERT_TRUE(CreateFolders(PipelineCacheFile::Path().parent_path()));
+  std::filesystem::create_symlink("/sys/devices/system/cpu/online", PipelineCacheFile::Path());
+  EXPECT_THAT(PipelineCacheFile::Load(), IsEmpty());
+  EXPECT_THAT(log_.Containing("pipeline cache: 0 KB loaded"), testing::SizeIs(1));
+}
+
 TEST_F(RendererFiles, FailedSaveOfThePipelineCacheIsNotCalledSaved) {
   ASSERT_TRUE(WriteFileText(folder_ / "shader_cache", "in the way"));
   PipelineCacheFile([] { return std::vector<uint8_t>(1); }, clock_).MaybeSave(1);

@@ -31,7 +31,7 @@ namespace {
 
 struct FakeCapture final : CaptureFeedback {
   void ApplyFenceCopies(FramePacket&) override { on_frame(); }
-  void DrawsRecorded(uint32_t) override {}
+  void DrawsRecorded(uint32_t count) override { draws_recorded = count; }
   void FenceCopiesRecorded(uint64_t frame) override { released_through = frame + 1; }
   void PublishQueryResult(uint32_t, uint32_t serial, uint64_t) override {
     serials.push_back(serial);
@@ -39,6 +39,7 @@ struct FakeCapture final : CaptureFeedback {
 
   std::function<void()> on_frame = [] {};
   std::atomic<uint64_t> released_through = 0;
+  std::atomic<uint32_t> draws_recorded = 0;
   std::vector<uint32_t> serials;
 };
 
@@ -137,10 +138,35 @@ TEST_F(RendererTest, GoesOnPresentingWhenTheBackendFailsToStart) {
     requests.dump.Raise();
     requests.screenshot.Raise();
     for (uint64_t frame = 0; frame < 3; ++frame) presenter.Present({.frame = frame});
+    // The destruction would drop a present that is still on its way.
+    EXPECT_TRUE(test::WaitUntil([] { return presents == 3; }));
   }
   EXPECT_EQ(presents, 3);
   EXPECT_THAT(log_.Containing("backend init failed; showing clear color only"), testing::SizeIs(1));
   EXPECT_THAT(log_.Containing("guest frame"), testing::IsEmpty());
+}
+
+TEST_F(RendererTest, TheSettingsFileChoosesVerticalSyncBeforeTheSwapChainStarts) {
+  const test::ScopedCvar restored("sarn_native_vsync", "true");
+  ASSERT_TRUE(WriteFileText("sarn_settings.ini", "sarn_native_vsync=false\n"));
+  BackendlessScreen screen;
+  BackendLink link(capture_);
+  Requests requests;
+  FrameStatistics statistics;
+  static std::vector<VkPresentModeKHR> modes;
+  static PFN_vkCreateSwapchainKHR create;
+  modes.clear();
+  create = vkCreateSwapchainKHR;
+  const test::Swapped noted(vkCreateSwapchainKHR,
+                            [](VkDevice device, const VkSwapchainCreateInfoKHR* info,
+                               const VkAllocationCallbacks* allocator, VkSwapchainKHR* chain) {
+                              modes.push_back(info->presentMode);
+                              return create(device, info, allocator, chain);
+                            });
+  const Presenter presenter(screen.gpu.device(), screen.window, link, requests, statistics,
+                            Clock::Steady());
+  ASSERT_THAT(modes, testing::Not(testing::IsEmpty()));
+  EXPECT_EQ(modes.back(), VK_PRESENT_MODE_IMMEDIATE_KHR);
 }
 
 // A driver may hold an acquire until an earlier image has been presented, and that present needs
@@ -180,9 +206,83 @@ TEST_F(RendererTest, AcquiresOnlyOnceThePreviousFrameIsPresented) {
     Presenter presenter(screen.gpu.device(), screen.window, link, requests, statistics,
                         Clock::Steady());
     for (uint64_t frame = 0; frame < 6; ++frame) presenter.Present({.frame = frame});
+    EXPECT_TRUE(test::WaitUntil([] {
+      const std::lock_guard lock(mutex);
+      return presents == 6;
+    }));
   }
   EXPECT_EQ(presents, 6);
   EXPECT_EQ(early, 0);
+}
+
+// The last frame's present list is held up in the driver until the presenter has stopped.
+TEST_F(RendererTest, PresentsNothingOnceStopped) {
+  BackendlessScreen screen;
+  BackendLink link(capture_);
+  Requests requests;
+  FrameStatistics statistics;
+  static std::mutex mutex;
+  static std::condition_variable changed;
+  static bool stopped;
+  static uint32_t fenced_submits;
+  static std::atomic<uint32_t> presents;
+  static PFN_vkQueueSubmit submit;
+  static PFN_vkQueuePresentKHR present;
+  stopped = false;
+  fenced_submits = presents = 0;
+  submit = vkQueueSubmit;
+  present = vkQueuePresentKHR;
+  const test::Swapped held(
+      vkQueueSubmit, [](VkQueue queue, uint32_t count, const VkSubmitInfo* infos, VkFence fence) {
+        // Only a frame's present list signals a fence.
+        if (fence != VK_NULL_HANDLE && ++fenced_submits == 3) {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [] { return stopped; });
+        }
+        return submit(queue, count, infos, fence);
+      });
+  const test::Swapped counted(vkQueuePresentKHR, [](auto... arguments) {
+    ++presents;
+    return present(arguments...);
+  });
+  {
+    Presenter presenter(screen.gpu.device(), screen.window, link, requests, statistics,
+                        Clock::Steady());
+    for (uint64_t frame = 0; frame < 3; ++frame) presenter.Present({.frame = frame});
+    presenter.Stop();
+    {
+      const std::lock_guard lock(mutex);
+      stopped = true;
+    }
+    changed.notify_all();
+  }
+  EXPECT_EQ(presents, 2);
+  EXPECT_EQ(fenced_submits, 3u);
+}
+
+// A backend made before the setting was applied would count the draw without its shader as lost.
+TEST_F(RendererTest, TheBackendTakesTheCompileSettingInForceWhenTheRendererStarts) {
+  test::GuestHeap guest;
+  test::ValidateVulkan();
+  for (const bool compile : {true, false}) {
+    const test::ScopedCvar setting("sarn_native_compile", compile ? "true" : "false");
+    const test::LogLines log;
+    const test::TestWindow real_window(64, 64);
+    capture_.draws_recorded = 0;
+    capture_.released_through = 0;
+    auto window = std::make_unique<test::FakeWindow>();
+    window->surface = real_window.Surface();
+    Renderer renderer(capture_, std::move(window), Clock::Steady());
+    test::PacketBuilder builder(64, 64);
+    builder.packet().frame = 1;
+    builder.DrawRect({0, 0, 8, 8}).vs_hash = 0xABCD;
+    ASSERT_TRUE(renderer.Submit(std::move(builder.packet())));
+    ASSERT_TRUE(test::WaitUntil([&] { return capture_.released_through > 1; }));
+    renderer.Stop();
+    EXPECT_EQ(capture_.draws_recorded, 1u) << compile;
+    EXPECT_THAT(log.Containing("1 vertex / 0 pixel shaders not ready"), testing::SizeIs(compile))
+        << compile;
+  }
 }
 
 // Query results show the order in which the backend completes frames, as write-backs would.

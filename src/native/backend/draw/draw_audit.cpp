@@ -45,12 +45,13 @@ void CheckDrawData(Frame& frame, const DrawCommand& draw) {
 
 DrawNote MakeDrawNote(const FramePacket& packet, const DrawCommand& draw, const FrameStats& before,
                       const FrameStats& after) {
+  const xenos_regs::RegisterImage registers = packet.Registers(draw.regs_offset);
   DrawNote note = {.vs_hash = draw.vs_hash,
                    .ps_hash = draw.ps_hash,
-                   .rt = draw.rt_surface[0],
-                   .ds = draw.depth_surface,
+                   .rt = registers.Color(0).word,
+                   .ds = registers.Depth().word,
                    .vb = draw.streams[0].address,
-                   .vb_size = draw.streams[0].size,
+                   .vb_offset = draw.streams[0].offset,
                    .vb_stride = draw.streams[0].stride,
                    .ib = draw.indexed ? draw.ib_address : 0,
                    .start = draw.start,

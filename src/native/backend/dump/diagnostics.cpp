@@ -17,6 +17,8 @@ class Diagnostics final : public FrameObserver {
   void StartFrame(Frame& frame, const FramePacket& packet, bool dump_requested) override {
     frame.dumping = dumping_ = schedule_.NextFrame(packet.frame, dump_requested);
     if (dumping_) recorder_.Start(packet.frame);
+    // Asked once a frame, so that a mode or a skip list set meanwhile acts from the next frame;
+    // asking at every draw would cost the draw path when no diagnostic is on.
     if (dumping_ || filter_.IsActive()) frame.observer = this;
   }
   void WriteDump() override { recorder_.Write(PhysicalMemory::OfRuntime()); }

@@ -70,6 +70,7 @@ void DumpRecorder::Start(uint64_t guest_frame) {
 }
 
 void DumpRecorder::Write(PhysicalMemory memory) {
+  // One line, rather than one failure for each of the hundreds of files.
   if (!CreateFolders(folder_)) {
     SARN_LOG_WARN("[native] cannot create {}: frame {} is not dumped", PathToUtf8(folder_),
                   guest_frame_);

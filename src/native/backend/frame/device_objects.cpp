@@ -18,6 +18,9 @@ constexpr uint32_t kBlitVert[] = {
 constexpr uint32_t kDiagFlatFrag[] = {
 #include "spirv/diag_flat.frag.inc"
 };
+constexpr uint32_t kDiagFlatOneFrag[] = {
+#include "spirv/diag_flat_one.frag.inc"
+};
 constexpr uint32_t kRectlistGeom[] = {
 #include "spirv/rectlist.geom.inc"
 };
@@ -84,12 +87,12 @@ bool CreateZeroBuffer(DeviceObjects& objects) {
 bool CreateShaders(DeviceObjects& objects) {
   objects.blit_vs = objects.CreateShader(kBlitVert);
   // A pixel shader may read the primitive index only on a device with geometry shaders.
-  if (objects.device.getCapabilities().geometryShader) {
-    objects.diag_flat_ps = objects.CreateShader(kDiagFlatFrag);
-  }
+  objects.diag_flat_ps = objects.CreateShader(objects.device.getCapabilities().geometryShader
+                                                  ? std::span<const uint32_t>(kDiagFlatFrag)
+                                                  : std::span<const uint32_t>(kDiagFlatOneFrag));
   objects.use_rect_gs = WantsRectGs(objects.device.getCapabilities());
   if (objects.use_rect_gs) objects.rectlist_gs = objects.CreateShader(kRectlistGeom);
-  return objects.blit_vs && (objects.rectlist_gs || !objects.use_rect_gs);
+  return objects.blit_vs && objects.diag_flat_ps && (objects.rectlist_gs || !objects.use_rect_gs);
 }
 
 }  // namespace

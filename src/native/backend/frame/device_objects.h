@@ -59,7 +59,8 @@ struct DeviceObjects {
   MappedBuffer zero_vertex_buffer = {};
 
   std::unique_ptr<rhi::RenderShader> blit_vs = {};
-  std::unique_ptr<rhi::RenderShader> diag_flat_ps = {};  // Null on a device that cannot run it.
+  // Without geometry shaders it gives every primitive the same shade.
+  std::unique_ptr<rhi::RenderShader> diag_flat_ps = {};
   // Without it, rect lists are expanded on the CPU and rectlist_gs is null.
   bool use_rect_gs = false;
   std::unique_ptr<rhi::RenderShader> rectlist_gs = {};

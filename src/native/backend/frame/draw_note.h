@@ -9,10 +9,10 @@ namespace sarn::native {
 struct DrawNote {
   uint64_t vs_hash = 0;
   uint64_t ps_hash = 0;
-  uint32_t rt = 0;  // The guest surfaces of colour target 0 and of the depth target.
+  uint32_t rt = 0;  // The colour info word of target 0 and the depth info word.
   uint32_t ds = 0;
   uint32_t vb = 0;  // Stream 0.
-  uint32_t vb_size = 0;
+  uint32_t vb_offset = 0;
   uint32_t vb_stride = 0;
   uint32_t ib = 0;  // 0 unless indexed.
   uint32_t start = 0;

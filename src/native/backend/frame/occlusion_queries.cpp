@@ -1,5 +1,6 @@
 #include "native/backend/frame/occlusion_queries.h"
 
+#include <string_view>
 #include <utility>
 
 #include "native/backend/frame/frame_observer.h"
@@ -8,11 +9,12 @@ namespace sarn::native {
 namespace {
 
 constexpr uint32_t kQueries = 1024;
+constexpr std::string_view kPassReason = "occlusion query";
 
 }  // namespace
 
-OcclusionQueries::OcclusionQueries(const DeviceObjects& objects)
-    : pixel_area_(objects.render_scale * objects.render_scale) {
+OcclusionQueries::OcclusionQueries(const DeviceObjects& objects, RenderPasses& passes)
+    : passes_(passes), pixel_area_(objects.render_scale * objects.render_scale) {
   if (!objects.native_on) return;
   for (Slot& slot : slots_) slot.pool = objects.device.createOcclusionQueryPool(kQueries);
 }
@@ -50,6 +52,7 @@ void OcclusionQueries::BeginCount(Frame& frame, const Count& count) {
   Slot& slot = slots_[frame.slot];
   const auto index = static_cast<uint32_t>(slot.counts.size());
   if (index == kQueries) return;
+  passes_.EndPass(frame, kPassReason);
   if (index == 0) frame.list.resetQueryPool(slot.pool.get(), 0, kQueries);
   frame.list.beginOcclusionQuery(slot.pool.get(), index);
   slot.counts.push_back(count);
@@ -59,6 +62,7 @@ void OcclusionQueries::BeginCount(Frame& frame, const Count& count) {
 bool OcclusionQueries::EndCount(Frame& frame) {
   if (!std::exchange(frame.counting, false)) return false;
   const Slot& slot = slots_[frame.slot];
+  passes_.EndPass(frame, kPassReason);
   frame.list.endOcclusionQuery(slot.pool.get(), static_cast<uint32_t>(slot.counts.size() - 1));
   return true;
 }

@@ -7,19 +7,23 @@
 
 #include "native/backend/backend_client.h"
 #include "native/backend/frame/frame.h"
+#include "native/backend/targets/render_passes.h"
 #include "native/packet/commands.h"
 
 namespace sarn::native {
 
 // Runs the game's occlusion queries, one at a time and at most 1024 in a frame. Does nothing unless
-// the game depends on this renderer. Render thread only.
+// the game depends on this renderer. A query begins and ends outside render passes, so each of
+// those ends the open pass. Render thread only.
 class OcclusionQueries {
  public:
-  explicit OcclusionQueries(const DeviceObjects& objects);
+  OcclusionQueries(const DeviceObjects& objects, RenderPasses& passes);
 
   void Query(Frame& frame, const QueryCommand& command);
 
-  // Runs work whose own draws, such as a resolve's copy, are not the game's to count.
+  // Runs work whose own draws, such as a resolve's copy or a drawn clear, are not the game's to
+  // count. The open query is ended around it and resumed in a new one, whose count is added to the
+  // one before.
   template <typename Work>
   void Uncounted(Frame& frame, const Work& work) {
     const bool was_counting = EndCount(frame);
@@ -50,6 +54,7 @@ class OcclusionQueries {
   // False when none was running.
   bool EndCount(Frame& frame);
 
+  RenderPasses& passes_;
   const float pixel_area_;  // Host pixels per guest pixel.
   std::array<Slot, kFrameSlots> slots_;
 };

@@ -40,7 +40,21 @@ constexpr rhi::RenderInputElement kMenuElements[] = {
     {"TEXCOORD", 0, 1, rhi::RenderFormat::R32G32_FLOAT, 0, offsetof(ImDrawVert, uv)},
     {"COLOR", 0, 2, rhi::RenderFormat::R8G8B8A8_UNORM, 0, offsetof(ImDrawVert, col)}};
 
+// The window's image has one of the first two; read-backs and dumps have the first.
+constexpr rhi::RenderFormat kBlitFormats[] = {rhi::RenderFormat::R8G8B8A8_UNORM,
+                                              rhi::RenderFormat::B8G8R8A8_UNORM};
+
 }  // namespace
+
+OverlayPipelines::OverlayPipelines(const DeviceObjects& objects) : objects_(objects) {
+  for (const rhi::RenderFormat format : kBlitFormats) {
+    for (const Overlay overlay : {Overlay::kBlit, Overlay::kBlitAlpha}) {
+      std::unique_ptr<rhi::RenderPipeline>& pipeline = pipelines_[{overlay, format}];
+      pipeline = Create(overlay, format);
+      usable_ = usable_ && rhi::IsValid(pipeline.get());
+    }
+  }
+}
 
 bool OverlayPipelines::Bind(Frame& frame, Overlay overlay, rhi::RenderFormat format) {
   const auto [entry, is_new] = pipelines_.try_emplace({overlay, format});

@@ -11,11 +11,15 @@ namespace sarn::native {
 
 enum class Overlay { kBlit, kBlitAlpha, kCounter, kMenu };
 
-// The pipelines that draw onto the window's image, made when a format first needs one.
-// Render thread only.
+// The pipelines that draw onto the window's image, made when a format first needs one. Those that
+// blit into the formats of the window's images and of read-backs are made at once, since without
+// them there would be no picture. Render thread only.
 class OverlayPipelines {
  public:
-  explicit OverlayPipelines(const DeviceObjects& objects) : objects_(objects) {}
+  explicit OverlayPipelines(const DeviceObjects& objects);
+
+  // Whether the blits made at once exist.
+  bool IsUsable() const { return usable_; }
 
   // Binds the pipeline, its layout and the bindless arrays. False, with nothing bound, when the
   // device refuses it.
@@ -25,6 +29,7 @@ class OverlayPipelines {
   std::unique_ptr<rhi::RenderPipeline> Create(Overlay overlay, rhi::RenderFormat format) const;
 
   const DeviceObjects& objects_;
+  bool usable_ = true;
   std::map<std::pair<Overlay, rhi::RenderFormat>, std::unique_ptr<rhi::RenderPipeline>> pipelines_;
 };
 

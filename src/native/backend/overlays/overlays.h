@@ -20,6 +20,9 @@ class Overlays {
            BackendClient& client)
       : pipelines_(objects), images_(images), passes_(passes), client_(client) {}
 
+  // False when the blits that show the game's picture could not be made.
+  bool IsUsable() const { return pipelines_.IsUsable(); }
+
   // Over the caller's viewport and scissor: the texture's colour, or its alpha as grey.
   void BlitTo(Frame& frame, uint32_t descriptor, rhi::RenderFormat format, bool alpha);
   void DrawCounter(Frame& frame, uint32_t value, int32_t x, int32_t y, uint32_t scale,

@@ -42,10 +42,12 @@ void PipelineWarmer::Start(const std::filesystem::path& file, std::filesystem::p
     records_.emplace(key, Record{std::move(record)});
     queue_.Push([this, key](std::stop_token) { Warm(key); });
   }
+  untaken_ = records_.size();
 }
 
 PipelineWarmer::Taken PipelineWarmer::Take(uint64_t key, std::span<const uint8_t> description,
                                            double budget_ms, double& waited_ms) {
+  if (untaken_ == 0) return {};
   std::unique_lock lock(mutex_);
   const auto found = records_.find(key);
   if (found == records_.end()) return {};
@@ -57,6 +59,7 @@ PipelineWarmer::Taken PipelineWarmer::Take(uint64_t key, std::span<const uint8_t
   if (!settled()) return {.pending = true};
   Record record = std::move(records_.extract(found).mapped());
   lock.unlock();
+  --untaken_;
 
   if (!std::ranges::equal(record.stored.description, description)) {
     if (++differed_ <= kDifferencesLogged) {

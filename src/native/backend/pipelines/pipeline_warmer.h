@@ -36,7 +36,8 @@ class PipelineWarmer {
   void Start(const std::filesystem::path& file, std::filesystem::path spirv_dir);
 
   // The warmed pipeline, if its stored description equals this one. Waits at most `budget_ms` for
-  // one that is being compiled, and adds the time to `waited_ms`.
+  // one that is being compiled, and adds the time to `waited_ms`. Once every record has been taken
+  // it returns at once, without the lock that the warm-up threads take.
   Taken Take(uint64_t key, std::span<const uint8_t> description, double budget_ms,
              double& waited_ms);
 
@@ -67,6 +68,7 @@ class PipelineWarmer {
   std::mutex mutex_;
   std::condition_variable compile_ended_;
   std::unordered_map<uint64_t, Record> records_;  // Those not taken yet.
+  size_t untaken_ = 0;  // The size of records_, which only Take() shrinks, for Take() alone.
 
   std::mutex shader_mutex_;
   std::unordered_map<std::string, std::unique_ptr<rhi::RenderShader>> shaders_;

@@ -123,6 +123,11 @@ void RenderPasses::EndPass(Frame& frame) {
   open_ = false;
 }
 
+void RenderPasses::EndPass(Frame& frame, std::string_view reason) {
+  if (open_) frame.passes.SetReason(reason);
+  EndPass(frame);
+}
+
 void RenderPasses::ForgetBound() {
   bound_ = {};
   open_ = false;

@@ -48,6 +48,8 @@ class RenderPasses {
   void BeginCompute(Frame& frame, std::string_view reason);
   // Ends the pass for work that cannot run inside one.
   void EndPass(Frame& frame);
+  // The same, and the next pass tells why this one ended, if one was open.
+  void EndPass(Frame& frame, std::string_view reason);
   // Something else has ended the pass: a new command list, or another framebuffer.
   void MarkClosed() { open_ = false; }
   // Other targets take the place of the bound ones.

@@ -70,6 +70,7 @@ ResolvedShape PlanDestination(const TextureFetch& fetch, const RenderTarget& sou
                          .width = fetch.Width(),
                          .height = fetch.Height(),
                          .scale = source.scale};
+  // Of the texture as it is made, scaled: the guest size's chain would ask for levels it lacks.
   const uint32_t longest_side = ScaleLength(std::max(shape.width, shape.height), shape.scale);
   shape.mips = std::min<uint32_t>(std::bit_width(longest_side), fetch.MaxMipLevel() + 1);
   if (fetch.Dimension() == GuestDimension::kCube && shape.width == shape.height) {
@@ -101,6 +102,7 @@ std::optional<ResolveRegion> ScaleRegion(const ResolveRegion& region,
                                          const ResolvedShape& destination, uint32_t level) {
   const float scale = destination.scale;
   rhi::RenderRect dest = ScaleRect(region.Dest(), scale);
+  // Limited by the scaled level, which rounds differently from a scaled guest level.
   dest.right = std::min<int32_t>(dest.right, AtLevel(ScaleLength(destination.width, scale), level));
   dest.bottom =
       std::min<int32_t>(dest.bottom, AtLevel(ScaleLength(destination.height, scale), level));

@@ -97,6 +97,8 @@ TEST(DeferredList, ReplaysEveryCommandAsItWasRecordedFrameAfterFrame) {
 TEST(DeferredList, AFrameMayWrapAroundAllBlocks) {
   DeferredCommandList list({});
   test::TranscriptList direct, replayed;
+  // Far slower than recording, so that a writer that did not wait at the wrap would lap it.
+  replayed.delay = std::chrono::milliseconds(1);
   list.Begin(&replayed);
   // About 70 MiB. The sizes cross the one at which two records fill a block exactly.
   for (uint32_t size = (1 << 19) - 140; size < 1 << 19; ++size) {
@@ -117,7 +119,8 @@ TEST(DeferredListDeathTest, ARecordLargerThanABlockStopsTheProcess) {
     list.Begin(&target);
     list.setGraphicsPushConstants(0, std::string(1 << 20, 0).data(), 0, 1 << 20);
   };
-  EXPECT_EXIT(record(), testing::KilledBySignal(SIGABRT), "");
+  EXPECT_EXIT(record(), testing::KilledBySignal(SIGABRT),
+              "\\[native\\] deferred command of [0-9]+ bytes");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "render_interface/command_list.h"
@@ -12,6 +14,8 @@ namespace sarn::test {
 class TranscriptList final : public rhi::RenderCommandList {
  public:
   std::vector<std::string> calls;
+  // That each call takes at the least.
+  std::chrono::microseconds delay{0};
 
  private:
   template <typename T>
@@ -37,6 +41,7 @@ class TranscriptList final : public rhi::RenderCommandList {
   static std::string Array(const char* bytes, size_t count) { return {bytes, count}; }
 
   void Note(std::string name, const auto&... arguments) {
+    if (delay.count() != 0) std::this_thread::sleep_for(delay);
     calls.push_back((std::move(name) + ... + Text(arguments)));
   }
 

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <future>
 
+#include "native/backend/frame/pass_timer.h"
 #include "native/packet/draw_data.h"
+#include "support/files.h"
 #include "tests/native/backend/draw/scene.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/wait_until.h"
@@ -27,11 +29,22 @@ TEST(BackendStart, FailsOnAnUnusableDevice) {
       [](SpyDevice& device) { device.capabilities.bufferDeviceAddress = false; },
       [](SpyDevice& device) { device.refuse_buffers = true; },
       [](SpyDevice& device) { device.refuse_textures = true; },
-      [](SpyDevice& device) { device.refuse_pipelines = true; }};
+      [](SpyDevice& device) { device.refuse_pipelines = true; },
+      [](SpyDevice& device) {
+        // Of the window's formats, only the blit draws into this one.
+        device.refuses_pipeline = [](const rhi::RenderGraphicsPipelineDesc& desc) {
+          return desc.renderTargetFormat[0] == rhi::RenderFormat::B8G8R8A8_UNORM;
+        };
+      }};
+  // The last step of a start that succeeds opens the warm-up file.
+  const auto warmup_file = [](const BackendHarness& harness) {
+    return FileExists(harness.folder() / "shader_cache" / "pipelines.bin");
+  };
+  EXPECT_TRUE(warmup_file(BackendHarness()));
   for (const auto& defect : defects) {
     BackendHarness harness({.prepare_device = defect});
     EXPECT_FALSE(harness.initialized()) << &defect - defects;
-    EXPECT_EQ(harness.stats().draws, 0u);
+    EXPECT_FALSE(warmup_file(harness)) << &defect - defects;
   }
 }
 
@@ -188,6 +201,22 @@ TEST_P(Frames, QueriesCountGuestSamplesOnceTheFrameIsComplete) {
   EXPECT_THAT(harness_.draws_recorded, ElementsAre(1, 2, 3));
 }
 
+// The query is ended around each clear and resumed in another of the pool's queries.
+TEST_P(Frames, AQueryAroundHundredsOfClearsAddsUpItsPartsWithinThePool) {
+  for (const auto& [clears, results] :
+       {std::pair{600, std::vector{Result{1, 5, 2 * 8 * 8}}}, {1100, std::vector<Result>()}}) {
+    frame_.BeginQuery(1);
+    frame_.DrawRect({0, 0, 8, 8});
+    for (int i = 0; i < clears; ++i) frame_.Clear(kClearColor, kBlack);
+    frame_.DrawRect({8, 0, 16, 8});
+    frame_.EndQuery(1, 5);
+    harness_.query_results.clear();
+    harness_.Run(frame_.packet());
+    frame_.Restart();
+    EXPECT_EQ(harness_.query_results, results) << clears;
+  }
+}
+
 TEST(BackendQueries, AtMost1024AFrameAndNoneInShadowMode) {
   for (const auto& [mode, published] : {std::pair{"on", 1024}, {"shadow", 0}}) {
     BackendHarness harness({.cvars = {{"sarn_native", mode}}});
@@ -210,7 +239,10 @@ TEST_P(Frames, NotesTellWhatBecameOfEachDraw) {
   rewritten.data_hash = DrawDataHash(rewritten, PhysicalMemory::OfRuntime());
   const uint32_t vertices = rewritten.streams[0].address;
   harness_.guest().Write(vertices, Corners(kScreen));
-  frame_.DrawRect(kSquare).primitive = 7;
+  frame_.SetColorTarget(0, 0x123, 6);
+  DrawCommand& unsupported = frame_.DrawRect(kSquare);
+  unsupported.primitive = 7;
+  unsupported.streams[0].offset = 0x40;
   frame_.SetShaders({0x5A4385B7FE6CD154, 0xF1490AFF1455E54F});  // The game's depth restore.
   frame_.DrawRect(kScreen);
   Submit();
@@ -223,6 +255,8 @@ TEST_P(Frames, NotesTellWhatBecameOfEachDraw) {
   EXPECT_EQ(notes[0].uploads, 1);
   EXPECT_TRUE(notes[0].rewritten && !notes[0].skipped);
   EXPECT_TRUE(notes[1].skipped && !notes[1].rewritten);
+  EXPECT_THAT((std::array{notes[0].rt, notes[1].rt, notes[1].ds, notes[1].vb_offset}),
+              ElementsAre(0, 0x60123, 0x2D0, 0x40));
   EXPECT_FALSE(notes[2].skipped);
   const FrameStats stats = harness_.stats();
   EXPECT_THAT((std::array{stats.draws, stats.skipped, stats.read_after_rewrite}),
@@ -281,6 +315,44 @@ TEST(BackendReports, GiveAveragesPassReasonsAndGpuTimes) {
   EXPECT_THAT(log.Containing("PASSDIAG sequence"), SizeIs(1));
   EXPECT_THAT(log.Containing(": 256x256 format 20 descriptor"), SizeIs(2));
   EXPECT_THAT(log.Containing(" ms  end"), IsEmpty());
+}
+
+// A frame's stamps fill all but one query of the pool, which then has no room for "end".
+TEST(BackendReports, AFrameOfTooManyPassesKeeps1023StampsAndChargesNothingToTheLast) {
+  Gpu gpu;
+  const ScopedCvar on("sarn_native_pass_gpu_times", "true");
+  const LogLines log;
+  PassTimer timer(gpu.device());
+  for (uint32_t frame = 0; frame < 300; ++frame) {
+    gpu.Run([&](rhi::RenderCommandList& list) {
+      timer.StartFrame(list, 0);
+      for (int pass = 0; pass < 1100; ++pass) timer.PassStamp(list, "pass");
+      timer.FinishFrame(list);
+    });
+    timer.Collect(0);
+  }
+  EXPECT_THAT(log.Containing(" ms  pass (1021.0 passes)"), SizeIs(1));
+  EXPECT_THAT(log.Containing(" ms  frame start (1.0 passes)"), SizeIs(1));
+}
+
+TEST(BackendReports, APassThatAQueryEndedBeginsAgainForTheReason) {
+  setenv("SARN_NATIVE_PASS_STATS", "", 1);
+  const LogLines log;
+  BackendHarness harness({.cvars = {{"sarn_native_seqdiag", "1"}}});
+  unsetenv("SARN_NATIVE_PASS_STATS");
+  PacketBuilder frame(64, 64);
+  frame.SetShaders(harness.SolidShaders());
+  frame.DrawRect(kSquare);
+  frame.BeginQuery(1);
+  frame.DrawRect(kSquare);
+  frame.EndQuery(1, 1);
+  frame.DrawRect(kSquare);
+  frame.packet().frame = 1;
+  harness.Run(frame.packet());
+  EXPECT_THAT(log.Containing("PASSDIAG sequence of frame 1:\n  [pass: new targets after frame "
+                             "start]\n  1 draws\n  [pass: RESTART after occlusion query]\n  1 "
+                             "draws\n  [pass: RESTART after occlusion query]\n  1 draws\n"),
+              SizeIs(1));
 }
 
 // The software driver admits to fewer geometry-shader inputs than this shader has, yet runs it.

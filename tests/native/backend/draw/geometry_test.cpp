@@ -1,5 +1,6 @@
 // Where a draw's vertices and indices come from, and how long their host copies last.
 #include "native/backend/frame/upload_ring.h"
+#include "native/backend/geometry/conversion_scratch.h"
 #include "native/packet/draw_data.h"
 #include "tests/native/backend/draw/scene.h"
 #include "tests/support/log_lines.h"
@@ -315,6 +316,40 @@ TEST_P(Geometry, AWriteThatTheWatchMissesShowsWithin64Frames) {
   Idle(62);
   EXPECT_EQ(shown(), kSquare) << "a watched buffer is not read";
   EXPECT_EQ(shown(), kScreen);
+}
+
+TEST_P(Geometry, TheWatchsVerificationCountsTheBufferChangesThatItMissed) {
+  const LogLines log;
+  harness_.SetCvar("sarn_native_write_watch", "true");
+  harness_.SetCvar("sarn_native_write_watch_verify", "true");
+  ASSERT_TRUE(write_watch::Enabled());
+  write_watch::Touch(0, 1);
+  const DrawCommand draw = GuestRect(kSquare);
+  frame_.Draw(draw);
+  harness_.Submit(frame_.packet());
+  std::ranges::copy(Corners(kScreen),
+                    PhysicalMemory::OfRuntime().From(draw.streams[0].address).begin());
+  for (int frame = 1; frame < 300; ++frame) harness_.Submit(frame_.packet());
+  harness_.Finish();
+  const std::vector<std::string> lines = log.Containing("write watch per frame");
+  ASSERT_THAT(lines, testing::SizeIs(1));
+  EXPECT_THAT(lines[0], testing::ContainsRegex(" [1-9][0-9]* changes missed, 0 written after the "
+                                               "harvest \\(verify\\)"));
+}
+
+TEST(ConversionScratch, ConvertsStraightIntoTheTargetOnlyWhenAsked) {
+  for (const bool direct : {false, true}) {
+    const ScopedCvar cvar("sarn_native_direct_convert", direct ? "true" : "false");
+    ConversionScratch scratch;
+    std::array<uint8_t, 4> target{};
+    const uint8_t* written = nullptr;
+    scratch.ConvertInto(target.data(), target.size(), [&](uint8_t* bytes) {
+      written = bytes;
+      std::fill_n(bytes, 4, 7);
+    });
+    EXPECT_EQ(written == target.data(), direct);
+    EXPECT_THAT(target, testing::Each(7));
+  }
 }
 
 TEST_P(Geometry, ARectThatKeepsChangingStopsCreatingBuffers) {

@@ -18,7 +18,9 @@ constexpr Shaders kBottom = {0x00000000000000CD, 0x00000000000000EF};
 // The top row has the vertex shader that gets the mode by default.
 class Rows {
  public:
-  explicit Rows(ScopedEnvironment::Variables environment = {}) : environment_(environment) {
+  explicit Rows(ScopedEnvironment::Variables environment = {},
+                const BackendHarness::Options& options = {})
+      : environment_(environment), harness_(options) {
     for (const Shaders& shaders : {kTop, kBottom}) {
       const auto folder = harness_.folder() / "spirv";
       InstallShaderAs(folder, ShaderName(native::ShaderStage::kVertex, shaders.vertex),
@@ -114,6 +116,14 @@ TEST(DiagModes, TheSettingForcesAValidModeOnEveryDraw) {
     rows.harness().SetCvar("sarn_native_diag_all", ignored);
     EXPECT_EQ(rows.Look(), "GG./G..");
   }
+}
+
+TEST(DiagModes, AreFlatOnADeviceWithoutGeometryShaders) {
+  Rows rows({}, {.prepare_device = [](SpyDevice& device) {
+              device.capabilities.geometryShader = false;
+            }});
+  rows.harness().SetCvar("sarn_native_diag_all", "3");
+  EXPECT_EQ(rows.Look(), "M../M..");
 }
 
 TEST(PipelineSwitches, TurnOffDepthOrCullingInTwoChannelTargets) {

@@ -100,6 +100,35 @@ TEST_F(Compiler, OnlySavesWhenAskedTo) {
   EXPECT_EQ(ReadFileText("shader_cache/vs_0000000000000002.bin"), "kept");
 }
 
+TEST_F(Compiler, SavesAContainerWholeOrNotAtAll) {
+  const ScopedCvar off("sarn_native_compile", "false");
+  const ScopedCvar save("sarn_native_save_missing_shaders", "true");
+  // The write goes first to a file that cannot be made here.
+  ASSERT_TRUE(CreateFolders("shader_cache/vs_0000000000000001.bin.tmp"));
+  Create(kPlain, 1), Create(kPlain, 2);
+  ASSERT_TRUE(WaitUntil([] { return FileExists("shader_cache/vs_0000000000000002.bin"); }));
+  compiler_.Stop();
+  EXPECT_FALSE(FileExists("shader_cache/vs_0000000000000001.bin"));
+}
+
+TEST_F(Compiler, LogsTheFirstFiveCompilesAndThenEveryFiftieth) {
+  for (uint64_t hash = 1; hash <= 100; ++hash) Create(kPlain, hash);
+  ASSERT_TRUE(Logged("compiled 100 new shaders"));
+  compiler_.Stop();
+  std::vector<int> counts;
+  for (const std::string& line : log_.Containing("[native] compiled ")) {
+    counts.push_back(std::stoi(line.substr(line.find("compiled ") + 9)));
+  }
+  EXPECT_THAT(counts, UnorderedElementsAre(1, 2, 3, 4, 5, 50, 100));
+}
+
+TEST(CompileWorkers, AreAThirdOfTheProcessorsButAtLeastTwo) {
+  const std::pair<unsigned, unsigned> cases[] = {{0, 2}, {1, 2}, {8, 2}, {9, 3}, {15, 5}, {32, 10}};
+  for (const auto& [processors, workers] : cases) {
+    EXPECT_EQ(CompileWorkerCount(processors), workers) << processors;
+  }
+}
+
 TEST_F(Compiler, MakesTheMissingVariantOfThePenumbraShader) {
   WriteFileText("spirv/ps_D258EBE32001470C.spv", "old");
   Create(kPenumbraShader, kPenumbraHash);

@@ -96,6 +96,20 @@ TEST_F(Library, AnUnfitModuleIsAMissingShaderThatTheLogNames) {
   EXPECT_EQ(device_.shaders_made, 0);
 }
 
+// As a file may while it is being rewritten.
+TEST_F(Library, TakesAFileThatYieldsLessThanItsSizeForAShaderNotYetThere) {
+  const std::filesystem::path file = folder_ / "spirv" / "vs_0000000000000001.spv";
+  ASSERT_TRUE(CreateFolders(file.parent_path()));
+  std::filesystem::create_symlink("/sys/devices/system/cpu/online", file);
+  EXPECT_EQ(Code(1, kVertex), "none");
+  ASSERT_TRUE(PreloadEnds());
+  EXPECT_EQ(Code(1, kVertex), "none");
+  std::filesystem::remove(file);
+  Put("vs_0000000000000001.spv", "one");
+  ++generation_;
+  EXPECT_EQ(Code(1, kVertex), "one");
+}
+
 TEST_F(Library, TakesThePenumbraVariantOnceItIsCompiled) {
   constexpr uint64_t kHash = 0xD258EBE32001470C;
   const test::ScopedCvar elsewhere("sarn_native_spirv_dir", folder_ / "spirv" / "other");

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "render_interface/device.h"
 
@@ -24,6 +27,8 @@ class SpyDevice : public rhi::RenderDevice {
   std::atomic<bool> refuse_pipelines = false;
   // Runs on the creating thread before each graphics pipeline.
   std::function<void(const rhi::RenderGraphicsPipelineDesc&)> before_pipeline;
+  // Refuses the graphics pipelines for which it is true.
+  std::function<bool(const rhi::RenderGraphicsPipelineDesc&)> refuses_pipeline;
   // May change what is made.
   std::function<void(rhi::RenderTextureDesc&)> before_texture;
   // Sees each texture that was made.
@@ -48,7 +53,8 @@ class SpyDevice : public rhi::RenderDevice {
       const rhi::RenderGraphicsPipelineDesc& desc) override {
     if (before_pipeline) before_pipeline(desc);
     ++pipelines_made;
-    return refuse_pipelines ? nullptr : device_.createGraphicsPipeline(desc);
+    const bool refused = refuse_pipelines || (refuses_pipeline && refuses_pipeline(desc));
+    return refused ? nullptr : device_.createGraphicsPipeline(desc);
   }
   const rhi::RenderDeviceCapabilities& getCapabilities() const override { return capabilities; }
 
@@ -56,8 +62,10 @@ class SpyDevice : public rhi::RenderDevice {
       const rhi::RenderDescriptorSetDesc& desc) override {
     return device_.createDescriptorSet(desc);
   }
+  // Like a driver, refuses a module that needs geometry shaders when it claims to have none.
   Made<rhi::RenderShader> createShader(const void* data, uint64_t size, const char* entry,
                                        rhi::RenderShaderFormat format) override {
+    if (!capabilities.geometryShader && NeedsGeometryShaders(data, size)) return nullptr;
     return device_.createShader(data, size, entry, format);
   }
   Made<rhi::RenderSampler> createSampler(const rhi::RenderSamplerDesc& desc) override {
@@ -114,6 +122,18 @@ class SpyDevice : public rhi::RenderDevice {
   bool endCapture() override { return false; }
 
  private:
+  // Whether a SPIR-V module declares the Geometry capability. Capabilities come first.
+  static bool NeedsGeometryShaders(const void* data, uint64_t size) {
+    constexpr uint32_t kHeaderWords = 5, kOpCapability = 17, kGeometry = 2;
+    std::vector<uint32_t> words(size / sizeof(uint32_t));
+    std::memcpy(words.data(), data, words.size() * sizeof(uint32_t));
+    for (size_t at = kHeaderWords; at + 1 < words.size() && (words[at] & 0xFFFF) == kOpCapability;
+         at += std::max(words[at] >> 16, 1u)) {
+      if (words[at + 1] == kGeometry) return true;
+    }
+    return false;
+  }
+
   rhi::RenderDevice& device_;
 };
 
