@@ -15,7 +15,11 @@ ResumeJournal::ResumeJournal(std::filesystem::path file) : file_(std::move(file)
   for (const std::string& line : *lines) {
     std::istringstream fields(line);
     Expected copied;
-    if (!(fields >> copied.sha256 >> copied.size)) break;
+    std::string size;
+    if (!(fields >> copied.sha256 >> size)) break;
+    const std::optional<uint64_t> bytes = ParseSize(size);
+    if (!bytes) break;
+    copied.size = *bytes;
     std::string destination;
     std::getline(fields >> std::ws, destination);
     install_state_[destination] = copied;

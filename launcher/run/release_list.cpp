@@ -10,8 +10,6 @@
 
 namespace loader {
 
-namespace {
-
 // Decimal digits alone: a stream would read "-5" as 2^64 - 5.
 std::optional<uint64_t> ParseSize(std::string_view text) {
   uint64_t value = 0;
@@ -19,8 +17,6 @@ std::optional<uint64_t> ParseSize(std::string_view text) {
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
-
-}  // namespace
 
 const Expected* FindExpected(const ExpectedTable& table, const std::string& path) {
   const auto found = table.find(path);

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace loader {
 
@@ -15,6 +17,9 @@ struct Expected {
 
 // By path, in UTF-8 with "/" between components.
 using ExpectedTable = std::map<std::string, Expected>;
+
+// A size as the release list and the resume journal write it: decimal digits and nothing else.
+std::optional<uint64_t> ParseSize(std::string_view text);
 
 // Null when the table does not list the path.
 const Expected* FindExpected(const ExpectedTable& table, const std::string& path);

@@ -159,11 +159,20 @@ TEST_F(Install, ACancelLeavesNoPartialFileAndTheNextRunGoesOn) {
 TEST_F(Install, TheResumeJournalCountsUpToItsFirstDamagedLine) {
   SetTool(generator_, "exit 1");
   ASSERT_FALSE(Succeeds());
-  std::string journal = Content(folders_.ResumeJournal());
-  journal.insert(journal.find('\n') + 1, "digest size path\r\n");
-  sarn::WriteFileText(folders_.ResumeJournal(), journal);
-  ASSERT_FALSE(Succeeds());
-  EXPECT_EQ(Copied().size(), kFilesOnTheDiscs - 1);
+  const std::string journal = Content(folders_.ResumeJournal());
+  const size_t second = journal.find('\n') + 1;
+  // The second record again, with a size that a stream would read as 2^64 - 5.
+  std::string negative = journal.substr(second, journal.find('\n', second) - second);
+  negative.replace(negative.find(' '),
+                   negative.find(' ', negative.find(' ') + 1) - negative.find(' '), " -5");
+  for (const std::string& damaged : {std::string("digest size path\r"), negative}) {
+    SCOPED_TRACE(damaged);
+    std::string altered = journal;
+    altered.insert(second, damaged + "\n");
+    sarn::WriteFileText(folders_.ResumeJournal(), altered);
+    ASSERT_FALSE(Succeeds());
+    EXPECT_EQ(Copied().size(), kFilesOnTheDiscs - 1);
+  }
 }
 
 TEST_F(Install, AWrongExecutableWithdrawsTheOldInstallAndTheRightOneIsCopiedAgain) {
