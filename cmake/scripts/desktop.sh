@@ -2,6 +2,7 @@
 
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 export SARN_WINE_TEMPLATE=$SARN_CACHE/wine-template
+export PATH=$ROOT/cmake/scripts/wine:$PATH
 
 prepare_wine_template() {
   [ -d "$SARN_WINE_TEMPLATE" ] && return
