@@ -18,7 +18,7 @@ struct ProcessOptions {
   std::vector<std::string> arguments;    // UTF-8; the program's path comes first.
   std::filesystem::path working_folder;  // Empty: the caller's.
   // Replaced by the program's standard output and error. If it cannot be created, the program
-  // still starts.
+  // still starts. When the program cannot be started, it says why.
   std::filesystem::path log_file;
   bool background = true;  // Below normal priority, and on Windows without a console window.
 };
