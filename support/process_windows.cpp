@@ -21,6 +21,23 @@ std::string ErrorText(DWORD error) {
   return "error " + std::to_string(error) + ": " + message;
 }
 
+// The programs started to end with this process. The job is never closed: the system closes it
+// when this process ends, however it ends, and so ends every program in it.
+HANDLE EndingJob() {
+  static const HANDLE job = [] {
+    const HANDLE created = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (created && !SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits,
+                                            sizeof limits)) {
+      CloseHandle(created);
+      return HANDLE{};
+    }
+    return created;
+  }();
+  return job;
+}
+
 // Hands the child its own log and no other handle, although other threads may be starting programs
 // with inheritable logs of their own.
 class LogRedirection {
@@ -83,6 +100,9 @@ std::optional<Process> Process::Start(const ProcessOptions& options) {
 
   DWORD flags = redirected ? EXTENDED_STARTUPINFO_PRESENT : 0;
   if (options.background) flags |= CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS;
+  // Suspended until it is in the job, so that nothing it starts escapes.
+  const HANDLE job = options.ends_with_caller ? EndingJob() : nullptr;
+  if (job) flags |= CREATE_SUSPENDED;
   const wchar_t* folder = options.working_folder.empty() ? nullptr : options.working_folder.c_str();
   const std::string program = options.arguments.empty() ? "" : options.arguments.front();
   PROCESS_INFORMATION started{};
@@ -103,6 +123,10 @@ std::optional<Process> Process::Start(const ProcessOptions& options) {
     log.Note("Could not start " + program + ": " + ErrorText(error));
     SetLastError(error);
     return std::nullopt;
+  }
+  if (job) {
+    AssignProcessToJobObject(job, started.hProcess);
+    ResumeThread(started.hThread);
   }
   CloseHandle(started.hThread);
   return Process(reinterpret_cast<intptr_t>(started.hProcess));

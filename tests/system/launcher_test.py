@@ -225,6 +225,30 @@ def test_a_failing_compiler_ends_the_others(release):
     wait_for(lambda: not command_line.exists() or not command_line.read_bytes(), "the other to end")
 
 
+def running(texts, pids):
+    """The command lines of the processes that are running with one of the texts in theirs, or with
+    one of those ids."""
+    lines = []
+    for path in pathlib.Path("/proc").glob("[0-9]*/cmdline"):
+        with contextlib.suppress(OSError):
+            line = path.read_bytes().replace(b"\0", b" ").decode(errors="replace")
+            if line and (path.parent.name in pids or any(text in line for text in texts)):
+                lines.append(line)
+    return lines
+
+
+def test_a_killed_launcher_leaves_no_tool_running(release):
+    notes = release.wrap_compiler('echo $$ >>"$notes/started"; exec sleep 900')
+    release.pick(*IMAGES)
+    launcher = release.start("--unattended")
+    started = notes / "started"
+    wait_for(lambda: started.exists() and len(started.read_text().split()) == 3, "three compilers")
+    launcher.kill()
+    launcher.wait()
+    tools = [str(release.root), windows_path(release.root)], started.read_text().split()
+    wait_for(lambda: not running(*tools), "the tools to end", explain=lambda: running(*tools))
+
+
 def test_window_picks_installs_cancels_and_plays(release, tmp_path):
     _, disc2, update = released_discs().write_folders(tmp_path / "discs")
     release.desktop.start_window_manager()
