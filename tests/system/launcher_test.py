@@ -184,6 +184,9 @@ def test_bad_discs_are_refused(release, tmp_path):
 
 def test_a_full_disk_leaves_only_whole_files(release):
     # The small volume exists in a mount namespace of its own, and Wine's server must be in there.
+    namespace = ["unshare", "--map-root-user", "--mount"]
+    trial = subprocess.run([*namespace, "true"], capture_output=True, text=True)
+    assert trial.returncode == 0, f"the system refuses a mount namespace: {trial.stderr.strip()}"
     subprocess.run(["wineserver", "-k"], env=release.desktop.env, check=True)
     subprocess.run(["wineserver", "-w"], env=release.desktop.env, check=True)
     script = ('mount -t tmpfs -o size=2m none "$0" || exit 2; "$@"; code=$?; wineserver -k; '
@@ -191,7 +194,7 @@ def test_a_full_disk_leaves_only_whole_files(release):
     game = release.data / "game"
     game.mkdir(parents=True)
     release.pick(*IMAGES)
-    message = release.failure(through=["unshare", "--map-root-user", "--mount", "sh", "-c", script, game])
+    message = release.failure(through=[*namespace, "sh", "-c", script, game])
     assert message == f"Write error on {windows_path(game / 'xbox360b.pqz')} (disk full?)"
     left = game.with_suffix(".left")
     files = {path.relative_to(left).as_posix(): path.read_bytes()
