@@ -27,11 +27,13 @@ sys.path.append(str(ROOT / "standin" / "game"))
 from image import game_image
 
 
-def wait_for(condition, what, timeout=PATIENCE):
-    """Polls until condition() is true, and returns its value."""
+def wait_for(condition, what, timeout=PATIENCE, explain=None):
+    """Polls until condition() is true, and returns its value. On a timeout the message ends with
+    what explain() returns."""
     deadline = time.monotonic() + timeout
     while not (value := condition()):
-        assert time.monotonic() < deadline, f"timed out waiting for {what}"
+        assert time.monotonic() < deadline, (
+            f"timed out waiting for {what}" + (f":\n{explain()}" if explain else ""))
         time.sleep(0.05)
     return value
 
@@ -222,14 +224,18 @@ class Host:
         return self._read(self.folder / "output.txt") + self._read(self.logs / "stderr.txt")
 
     def wait_for(self, condition, what):
-        """Like the function of that name, but fails at once when the host has ended."""
+        """Like the function of that name, but fails at once when the host has ended. Either way
+        the failure shows what the host printed and logged."""
+        def printed():
+            return f"{self.output()}\n{self.log()}"
+
         def holds():
             ended = self.process.poll() is not None
             value = condition()
-            assert value or not ended, f"ended before {what}:\n{self.output()}\n{self.log()}"
+            assert value or not ended, f"ended before {what}:\n{printed()}"
             return value
 
-        return wait_for(holds, what)
+        return wait_for(holds, what, explain=printed)
 
     def wait_for_log(self, text, count=1):
         self.wait_for(lambda: self.log().count(text) >= count, f"the log line {text!r}")

@@ -66,6 +66,8 @@ bool SDLWindowedAppContext::Initialize() {
   // reference that is never given back keeps it loaded until the process ends.
   SDL_LoadObject("XInput1_4.dll");
 #endif
+  // Says that the program started, also when nothing else is ever logged.
+  log::Info("starting SDL");
   if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
     log::Error(fmt::format("SDL did not start: {}", SDL_GetError()));
     return false;
