@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "native/backend/pipelines/spirv_folder.h"
 #include "support/files.h"
 #include "tests/native/backend/pipelines/fake_device.h"
 #include "tests/support/log_lines.h"
@@ -16,8 +17,10 @@ using enum ShaderStage;
 
 class Library : public testing::Test {
  protected:
+  // As the compiler does: the read-ahead may be reading the folder meanwhile, and must never see
+  // the file half written.
   void Put(const std::string& file, const std::string& code = "") {
-    WriteFileText(folder_ / "spirv" / file, code);
+    WriteThenRename(folder_ / "spirv" / file, code, kUnfinishedExtension);
   }
   GuestModule Get(uint64_t hash, ShaderStage stage) { return library_.Shader(hash, stage, stats_); }
   std::string Code(uint64_t hash, ShaderStage stage) {
