@@ -182,10 +182,11 @@ class Host:
             sarn_native="on", sarn_fps_limit=0, gpu_skip_rendering=True,
             gpu_skip_rendering_lag_ms=4, vsync=False, sarn_native_vsync=False)
 
-    def start(self, env=None, prefix=(), **flags):
+    def start(self, env=None, prefix=(), emulator=None, **flags):
         """Starts with the launcher's flags. A keyword adds or replaces one; None leaves it out.
 
-        `env` adds to the environment, and `prefix` goes before the command. Paths are translated.
+        `env` adds to the environment, `prefix` goes before the command, and `emulator` replaces
+        the preset's (such as wine). Paths are translated.
         """
         def text(value):
             if isinstance(value, pathlib.Path):
@@ -199,7 +200,8 @@ class Host:
         (self.logs / "sarn.log").unlink(missing_ok=True)
         with open(self.folder / "output.txt", "wb") as output:
             self.process = self.desktop.start(
-                [*prefix, *EMULATORS.get(self.preset, []), self.folder / self.program, *arguments],
+                [*prefix, *(emulator or EMULATORS.get(self.preset, [])), self.folder / self.program,
+                 *arguments],
                 env={name: text(value) for name, value in (env or {}).items()},
                 cwd=self.folder, stdout=output, stderr=subprocess.STDOUT)
         return self
