@@ -18,9 +18,12 @@ struct ProcessOptions {
   std::vector<std::string> arguments;    // UTF-8; the program's path comes first.
   std::filesystem::path working_folder;  // Empty: the caller's.
   // Replaced by the program's standard output and error. If it cannot be created, the program
-  // still starts.
+  // still starts. When the program cannot be started, it says why.
   std::filesystem::path log_file;
   bool background = true;  // Below normal priority, and on Windows without a console window.
+  // On Windows, the program and all that it starts are ended when this process ends, also when
+  // this process is killed. Elsewhere no difference.
+  bool ends_with_caller = false;
 };
 
 // A started program. Destroying this object leaves the program running. One thread at a time.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "support/files.h"
@@ -52,6 +54,10 @@ std::optional<Process> Process::Start(const ProcessOptions& options) {
   if (error == 0) error = posix_spawnp(&id, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
+    if (log) {
+      std::fprintf(log.get(), "Could not start %s: error %d: %s\n", argv[0], error,
+                   std::strerror(error));
+    }
     errno = error;
     return std::nullopt;
   }

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "support/process.h"
 #include "support/text.h"
 
@@ -7,6 +9,34 @@ namespace sarn {
 namespace {
 
 HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// "error 2: The system cannot find the file specified."
+std::string ErrorText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const std::string message(Trim(ToUtf8({text, length})));
+  LocalFree(text);
+  return "error " + std::to_string(error) + ": " + message;
+}
+
+// The programs started to end with this process. The job is never closed: the system closes it
+// when this process ends, however it ends, and so ends every program in it.
+HANDLE EndingJob() {
+  static const HANDLE job = [] {
+    const HANDLE created = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (created && !SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits,
+                                            sizeof limits)) {
+      CloseHandle(created);
+      return HANDLE{};
+    }
+    return created;
+  }();
+  return job;
+}
 
 // Hands the child its own log and no other handle, although other threads may be starting programs
 // with inheritable logs of their own.
@@ -31,6 +61,14 @@ class LogRedirection {
     if (attributes_) DeleteProcThreadAttributeList(attributes_);
     if (log_ != INVALID_HANDLE_VALUE) CloseHandle(log_);
     SetLastError(error);
+  }
+
+  // For whoever reads the log when the program did not start. Nothing without a log.
+  void Note(const std::string& line) {
+    if (log_ == INVALID_HANDLE_VALUE) return;
+    const std::string text = line + "\r\n";
+    DWORD written = 0;
+    WriteFile(log_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   }
 
   bool ApplyTo(STARTUPINFOEXW& startup) {
@@ -62,11 +100,33 @@ std::optional<Process> Process::Start(const ProcessOptions& options) {
 
   DWORD flags = redirected ? EXTENDED_STARTUPINFO_PRESENT : 0;
   if (options.background) flags |= CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS;
+  // Suspended until it is in the job, so that nothing it starts escapes.
+  const HANDLE job = options.ends_with_caller ? EndingJob() : nullptr;
+  if (job) flags |= CREATE_SUSPENDED;
   const wchar_t* folder = options.working_folder.empty() ? nullptr : options.working_folder.c_str();
+  const std::string program = options.arguments.empty() ? "" : options.arguments.front();
   PROCESS_INFORMATION started{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, redirected, flags, nullptr,
-                      folder, &startup.StartupInfo, &started)) {
+  const auto create = [&] {
+    return CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, redirected, flags,
+                          nullptr, folder, &startup.StartupInfo, &started);
+  };
+  bool created = create();
+  // Wine, now and then, cannot map a new process's shared data page, and reports an internal
+  // error; the next try succeeds. Windows gives this error for no cause that a retry would hurt.
+  if (!created && GetLastError() == ERROR_INTERNAL_ERROR) {
+    log.Note("Could not start " + program + ": " + ErrorText(ERROR_INTERNAL_ERROR) +
+             ". Trying once more.");
+    created = create();
+  }
+  if (!created) {
+    const DWORD error = GetLastError();
+    log.Note("Could not start " + program + ": " + ErrorText(error));
+    SetLastError(error);
     return std::nullopt;
+  }
+  if (job) {
+    AssignProcessToJobObject(job, started.hProcess);
+    ResumeThread(started.hThread);
   }
   CloseHandle(started.hThread);
   return Process(reinterpret_cast<intptr_t>(started.hProcess));

@@ -1,7 +1,7 @@
 # A private X display and Wine prefix that last as long as the script.
 
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
-export SARN_WINE_TEMPLATE=$SARN_CACHE/wine-template
+export PATH=$ROOT/cmake/scripts/wine:$PATH
 
 prepare_wine_template() {
   [ -d "$SARN_WINE_TEMPLATE" ] && return
@@ -9,13 +9,20 @@ prepare_wine_template() {
   local log=$SARN_CACHE/wine.log
   export WINEPREFIX=$SARN_WINE_TEMPLATE.part
   rm -rf "$WINEPREFIX"
-  # No crash dialog: a program that crashes must end, not wait for a click.
+  # A program that crashes must end at once: no crash dialog, and no debugger, which would inherit
+  # the program's output and keep it open. The debugger named does not exist.
   (unset DISPLAY && wineboot --init &&
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f &&
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+      /t REG_SZ /d 'no-debugger.exe' /f &&
     wineserver -w) >"$log" 2>&1 9>&- || die "creating the Wine prefix failed (see $log)"
   echo disable >"$WINEPREFIX/.update-timestamp"
   mv "$WINEPREFIX" "$SARN_WINE_TEMPLATE"
 }
+
+# Named after the recipe above, so that a changed recipe makes a new template.
+SARN_WINE_TEMPLATE=$SARN_CACHE/wine-template-$(declare -f prepare_wine_template | sha256sum | cut -c 1-12)
+export SARN_WINE_TEMPLATE
 
 stop_desktop() {
   wineserver -k 2>/dev/null || true

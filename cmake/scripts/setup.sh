@@ -6,7 +6,13 @@ SOURCE_LIST=$ROOT/cmake/dependencies/sources.txt
 OLDEST_MESA=24 # Older software drivers lack descriptor indexing.
 
 as_root() {
-  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" = 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    die "installing packages needs root: run ./dev as root, or as a user who may use sudo"
+  fi
 }
 
 apt_install() {

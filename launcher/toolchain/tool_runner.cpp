@@ -18,7 +18,8 @@ constexpr int64_t kMaxJobs = 32;
 std::unique_ptr<Tool> RunTool(const ToolCall& call) {
   sarn::ProcessOptions options = {.arguments = {sarn::PathToUtf8(call.program)},
                                   .working_folder = call.working_folder,
-                                  .log_file = call.log};
+                                  .log_file = call.log,
+                                  .ends_with_caller = true};
   options.arguments.insert(options.arguments.end(), call.arguments.begin(), call.arguments.end());
   std::optional<sarn::Process> process = sarn::Process::Start(options);
   return process ? std::make_unique<Tool>(std::move(*process)) : nullptr;

@@ -36,8 +36,9 @@ class Tool {
   sarn::Process process_;
 };
 
-// Starts a tool without a window, below normal priority. Null when it could not be started.
-// Any thread: a tool inherits its own log and nothing else.
+// Starts a tool without a window, below normal priority. Null when it could not be started; the
+// log then says why. Any thread: a tool inherits its own log and nothing else. On Windows a tool,
+// and all it starts, ends when the launcher ends, also when the launcher is killed.
 std::unique_ptr<Tool> RunTool(const ToolCall& call);
 
 // The last bytes of a log, made valid UTF-8; empty when there is no log.

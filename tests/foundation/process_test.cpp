@@ -25,6 +25,16 @@ TEST(Process, HandsOverAwkwardArgumentsUnchanged) {
                                               "\xE6\x97\xA5]");
 }
 
+// Both systems number "no such file" 2.
+TEST(Process, AProgramThatCannotStartHasTheReasonInItsLog) {
+  const test::TempFolder folder;
+  const std::string missing = Child() + "_missing";
+  EXPECT_FALSE(Process::Start({.arguments = {missing, "x"}, .log_file = folder / "log.txt"}));
+  const std::string log = ReadFileText(folder / "log.txt").value_or("");
+  const std::string start = "Could not start " + missing + ": error 2: ";
+  EXPECT_TRUE(log.starts_with(start) && log.size() > start.size() + 4) << log;
+}
+
 TEST(Process, TimesOutAndTerminatesEvenWithoutItsLog) {
   EXPECT_FALSE(Process::Start({.arguments = {Child() + "_missing"}}));
   auto process = Process::Start({.arguments = {Child(), "hang"}, .log_file = "no/such/log.txt"});

@@ -27,11 +27,13 @@ sys.path.append(str(ROOT / "standin" / "game"))
 from image import game_image
 
 
-def wait_for(condition, what, timeout=PATIENCE):
-    """Polls until condition() is true, and returns its value."""
+def wait_for(condition, what, timeout=PATIENCE, explain=None):
+    """Polls until condition() is true, and returns its value. On a timeout the message ends with
+    what explain() returns."""
     deadline = time.monotonic() + timeout
     while not (value := condition()):
-        assert time.monotonic() < deadline, f"timed out waiting for {what}"
+        assert time.monotonic() < deadline, (
+            f"timed out waiting for {what}" + (f":\n{explain()}" if explain else ""))
         time.sleep(0.05)
     return value
 
@@ -180,10 +182,11 @@ class Host:
             sarn_native="on", sarn_fps_limit=0, gpu_skip_rendering=True,
             gpu_skip_rendering_lag_ms=4, vsync=False, sarn_native_vsync=False)
 
-    def start(self, env=None, prefix=(), **flags):
+    def start(self, env=None, prefix=(), emulator=None, **flags):
         """Starts with the launcher's flags. A keyword adds or replaces one; None leaves it out.
 
-        `env` adds to the environment, and `prefix` goes before the command. Paths are translated.
+        `env` adds to the environment, `prefix` goes before the command, and `emulator` replaces
+        the preset's (such as wine). Paths are translated.
         """
         def text(value):
             if isinstance(value, pathlib.Path):
@@ -197,7 +200,8 @@ class Host:
         (self.logs / "sarn.log").unlink(missing_ok=True)
         with open(self.folder / "output.txt", "wb") as output:
             self.process = self.desktop.start(
-                [*prefix, *EMULATORS.get(self.preset, []), self.folder / self.program, *arguments],
+                [*prefix, *(emulator or EMULATORS.get(self.preset, [])), self.folder / self.program,
+                 *arguments],
                 env={name: text(value) for name, value in (env or {}).items()},
                 cwd=self.folder, stdout=output, stderr=subprocess.STDOUT)
         return self
@@ -222,14 +226,18 @@ class Host:
         return self._read(self.folder / "output.txt") + self._read(self.logs / "stderr.txt")
 
     def wait_for(self, condition, what):
-        """Like the function of that name, but fails at once when the host has ended."""
+        """Like the function of that name, but fails at once when the host has ended. Either way
+        the failure shows what the host printed and logged."""
+        def printed():
+            return f"{self.output()}\n{self.log()}"
+
         def holds():
             ended = self.process.poll() is not None
             value = condition()
-            assert value or not ended, f"ended before {what}:\n{self.output()}\n{self.log()}"
+            assert value or not ended, f"ended before {what}:\n{printed()}"
             return value
 
-        return wait_for(holds, what)
+        return wait_for(holds, what, explain=printed)
 
     def wait_for_log(self, text, count=1):
         self.wait_for(lambda: self.log().count(text) >= count, f"the log line {text!r}")

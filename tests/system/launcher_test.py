@@ -184,6 +184,9 @@ def test_bad_discs_are_refused(release, tmp_path):
 
 def test_a_full_disk_leaves_only_whole_files(release):
     # The small volume exists in a mount namespace of its own, and Wine's server must be in there.
+    namespace = ["unshare", "--map-root-user", "--mount"]
+    trial = subprocess.run([*namespace, "true"], capture_output=True, text=True)
+    assert trial.returncode == 0, f"the system refuses a mount namespace: {trial.stderr.strip()}"
     subprocess.run(["wineserver", "-k"], env=release.desktop.env, check=True)
     subprocess.run(["wineserver", "-w"], env=release.desktop.env, check=True)
     script = ('mount -t tmpfs -o size=2m none "$0" || exit 2; "$@"; code=$?; wineserver -k; '
@@ -191,7 +194,7 @@ def test_a_full_disk_leaves_only_whole_files(release):
     game = release.data / "game"
     game.mkdir(parents=True)
     release.pick(*IMAGES)
-    message = release.failure(through=["unshare", "--map-root-user", "--mount", "sh", "-c", script, game])
+    message = release.failure(through=[*namespace, "sh", "-c", script, game])
     assert message == f"Write error on {windows_path(game / 'xbox360b.pqz')} (disk full?)"
     left = game.with_suffix(".left")
     files = {path.relative_to(left).as_posix(): path.read_bytes()
@@ -223,6 +226,30 @@ def test_a_failing_compiler_ends_the_others(release):
     (other,) = (notes / "other").read_text().split()
     command_line = pathlib.Path("/proc", other, "cmdline")
     wait_for(lambda: not command_line.exists() or not command_line.read_bytes(), "the other to end")
+
+
+def running(texts, pids):
+    """The command lines of the processes that are running with one of the texts in theirs, or with
+    one of those ids."""
+    lines = []
+    for path in pathlib.Path("/proc").glob("[0-9]*/cmdline"):
+        with contextlib.suppress(OSError):
+            line = path.read_bytes().replace(b"\0", b" ").decode(errors="replace")
+            if line and (path.parent.name in pids or any(text in line for text in texts)):
+                lines.append(line)
+    return lines
+
+
+def test_a_killed_launcher_leaves_no_tool_running(release):
+    notes = release.wrap_compiler('echo $$ >>"$notes/started"; exec sleep 900')
+    release.pick(*IMAGES)
+    launcher = release.start("--unattended")
+    started = notes / "started"
+    wait_for(lambda: started.exists() and len(started.read_text().split()) == 3, "three compilers")
+    launcher.kill()
+    launcher.wait()
+    tools = [str(release.root), windows_path(release.root)], started.read_text().split()
+    wait_for(lambda: not running(*tools), "the tools to end", explain=lambda: running(*tools))
 
 
 def test_window_picks_installs_cancels_and_plays(release, tmp_path):

@@ -117,9 +117,16 @@ def test_window_takes_keys_and_screenshots_until_it_is_closed(tmp_path, desktop)
                      r"Title terminated; hard-exiting process\.", host.log())
 
 
+# Wine's server kills a process that is still there a second after its last thread ended, and on a
+# busy machine a host that aborts while the Vulkan driver compiles can take longer to go: Linux then
+# says -9. Wine's start waits for the program and gives the exit code that it ended with.
+WINDOWS_EXIT_CODE = ["wine", "start", "/wait", "/b", "/unix"]
+
+
 def test_logs_an_unimplemented_function_before_it_aborts(tmp_path, desktop):
     host = Host(tmp_path, desktop, "unimplemented")
-    assert host.run(**PLAIN) == (3 if WINDOWS else -signal.SIGABRT)
+    host.start(emulator=WINDOWS_EXIT_CODE if WINDOWS else None, **PLAIN)
+    assert host.wait() == (3 if WINDOWS else -signal.SIGABRT)
     assert re.search(r"\[cpu\] \[error\] .*\] XamShowSyntheticUI$", host.log(), re.M)
 
 

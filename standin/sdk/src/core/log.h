@@ -7,6 +7,7 @@
 
 namespace quor::log {
 
+void Info(std::string_view message);
 void Warning(std::string_view message);
 void Error(std::string_view message);
 

@@ -142,6 +142,10 @@ LogCategoryId log::core() {
   return category;
 }
 
+void log::Info(std::string_view message) {
+  GetLoggerRaw(core())->log(spdlog::level::info, message);
+}
+
 void log::Warning(std::string_view message) {
   GetLoggerRaw(core())->log(spdlog::level::warn, message);
 }

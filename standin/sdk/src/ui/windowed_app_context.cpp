@@ -61,6 +61,13 @@ bool SDLWindowedAppContext::Initialize() {
   // An application may show a window of its own and keep this one hidden.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+#ifdef SDL_PLATFORM_WINDOWS
+  // Wine's XInput runs into its own unmapped code when it is unloaded, as SDL_Quit() would do. A
+  // reference that is never given back keeps it loaded until the process ends.
+  SDL_LoadObject("XInput1_4.dll");
+#endif
+  // Says that the program started, also when nothing else is ever logged.
+  log::Info("starting SDL");
   if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
     log::Error(fmt::format("SDL did not start: {}", SDL_GetError()));
     return false;

@@ -18,12 +18,13 @@ using enum ShaderStage;
 
 class Library : public testing::Test {
  protected:
-  // A .spv file holds a module of the stage that its name gives.
+  // A .spv file holds a module of the stage that its name gives. Written as the compiler does: the
+  // read-ahead may be reading the folder meanwhile, and must never see the file half written.
   void Put(const std::string& file, const std::string& text = "") {
     const std::filesystem::path path = folder_ / "spirv" / file;
     const std::optional<ShaderStage> stage = StageOfFile(PathToUtf8(path.filename()));
     const bool module = path.extension() == kSpirvExtension;
-    WriteFileText(path, module ? test::FakeSpirv(*stage, text) : text);
+    WriteThenRename(path, module ? test::FakeSpirv(*stage, text) : text, kUnfinishedExtension);
   }
   GuestModule Get(uint64_t hash, ShaderStage stage) { return library_.Shader(hash, stage, stats_); }
   std::string Code(uint64_t hash, ShaderStage stage) {
@@ -80,7 +81,8 @@ TEST_F(Library, LooksAgainForAMissingShaderOnlyAfterACompile) {
 
 TEST_F(Library, AnUnfitModuleIsAMissingShaderThatTheLogNames) {
   WriteFileText(folder_ / "spirv" / "vs_0000000000000001.spv", "");
-  WriteFileText(folder_ / "spirv" / "vs_0000000000000002.spv", test::FakeSpirv(kPixel, "pixel"));
+  WriteThenRename(folder_ / "spirv" / "vs_0000000000000002.spv", test::FakeSpirv(kPixel, "pixel"),
+                  kUnfinishedExtension);
   EXPECT_TRUE(Get(3, kVertex).Missing());
   ASSERT_TRUE(PreloadEnds());
   WriteFileText(folder_ / "spirv" / "ps_0000000000000004.spv",
