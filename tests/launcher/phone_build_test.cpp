@@ -146,7 +146,7 @@ TEST_F(PhoneBuild, AFailedWriteIsAFailure) {
   Save("vs_C");
   SetTool(folders_.Tools() / "XenosRecomp.exe", R"(
     case $1 in
-      *vs_C*) ln -s /sys/devices/system/cpu/online "$2" ;;
+      *vs_C*) ln -s /proc/version "$2" ;;
       *) cp "$1" "$2" ;;
     esac)");
   EXPECT_THAT(Build(RunIphoneBuild), StartsWith("2 shaders could not be translated"));
