@@ -208,7 +208,11 @@ class TextureTiler {
     return RoundUp(Blocks(StoredSide(desc_.height, level)), kTileEdge);
   }
   constexpr uint32_t StoredBytes(uint32_t level) const {
-    return Pitch(level) * Rows(level) * block_.bytes * (IsVolume() ? RoundUp(desc_.depth, 4) : 1);
+    const uint32_t bytes =
+        Pitch(level) * Rows(level) * block_.bytes * (IsVolume() ? RoundUp(desc_.depth, 4) : 1);
+    // A page takes four tiles of one-byte blocks, or two of two-byte blocks, side by side: a level
+    // that does not fill its pages leaves gaps among its tiles, and the next level starts after.
+    return desc_.tiled && level > 0 ? RoundUp(bytes, kPageBytes) : bytes;
   }
   constexpr uint32_t LevelStart(uint32_t level) const {
     return level <= 1 ? 0 : LevelStart(level - 1) + StoredBytes(level - 1);
