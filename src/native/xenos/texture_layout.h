@@ -141,6 +141,7 @@ struct TextureExtent {
   uint32_t block_pitch_v;  // Block rows from one slice to the next.
   uint32_t depth;          // Slices.
 
+  // A level above 0. In guest memory, a tiled 2D level takes whole 4 KiB pages.
   static TextureExtent Calculate(const FormatInfo* format, uint32_t width, uint32_t height,
                                  uint32_t depth, bool tiled, bool is_guest);
   static TextureExtent Calculate(const TextureInfo* info, bool is_guest);

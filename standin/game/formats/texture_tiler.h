@@ -135,18 +135,17 @@ class TextureTiler {
   template <typename BlockAt>
   void Fill(uint8_t* allocation, uint32_t level, BlockAt block_at, uint32_t first_row = 0,
             uint32_t end_row = UINT32_MAX) const {
-    ForEachBlock(level, first_row, end_row,
-                 [&](uint32_t offset, uint32_t x, uint32_t y, uint32_t z) {
-                   const auto block = block_at(x, y, z);
-                   StoreSwapped(allocation, offset, &block, sizeof block);
-                 });
+    ForEachBlock(level, first_row, end_row, [&](const BlockPlace& at) {
+      const auto block = block_at(at.x, at.y, at.z);
+      StoreSwapped(allocation, at, &block, sizeof block);
+    });
   }
 
   // Stores a whole level from tightly packed host-order blocks: rows, then slices.
   void WriteLevel(uint8_t* allocation, uint32_t level, const void* blocks) const {
     const auto* next = static_cast<const uint8_t*>(blocks);
-    ForEachBlock(level, 0, UINT32_MAX, [&](uint32_t offset, uint32_t, uint32_t, uint32_t) {
-      StoreSwapped(allocation, offset, next, block_.bytes);
+    ForEachBlock(level, 0, UINT32_MAX, [&](const BlockPlace& at) {
+      StoreSwapped(allocation, at, next, block_.bytes);
       next += block_.bytes;
     });
   }
@@ -208,7 +207,11 @@ class TextureTiler {
     return RoundUp(Blocks(StoredSide(desc_.height, level)), kTileEdge);
   }
   constexpr uint32_t StoredBytes(uint32_t level) const {
-    return Pitch(level) * Rows(level) * block_.bytes * (IsVolume() ? RoundUp(desc_.depth, 4) : 1);
+    const uint32_t bytes =
+        Pitch(level) * Rows(level) * block_.bytes * (IsVolume() ? RoundUp(desc_.depth, 4) : 1);
+    // A page takes four tiles of one-byte blocks, or two of two-byte blocks, side by side: a level
+    // that does not fill its pages leaves gaps among its tiles, and the next level starts after.
+    return desc_.tiled && level > 0 ? RoundUp(bytes, kPageBytes) : bytes;
   }
   constexpr uint32_t LevelStart(uint32_t level) const {
     return level <= 1 ? 0 : LevelStart(level - 1) + StoredBytes(level - 1);
@@ -255,6 +258,14 @@ class TextureTiler {
     return place.start + Splice(offset, 11, 1, half);
   }
 
+  // A block of a level, and where it is stored.
+  struct BlockPlace {
+    const Placement& place;
+    uint32_t across;  // Blocks in its row.
+    uint32_t x, y, z;
+    uint32_t offset;
+  };
+
   template <typename Visit>
   void ForEachBlock(uint32_t level, uint32_t first_row, uint32_t end_row, Visit visit) const {
     const Placement place = Place(level);
@@ -262,17 +273,28 @@ class TextureTiler {
     if (end_row > BlocksDown(level)) end_row = BlocksDown(level);
     for (uint32_t z = 0; z < desc_.depth; ++z) {
       for (uint32_t y = first_row; y < end_row; ++y) {
-        for (uint32_t x = 0; x < across; ++x) visit(Offset(place, x, y, z), x, y, z);
+        for (uint32_t x = 0; x < across; ++x) {
+          visit(BlockPlace{place, across, x, y, z, Offset(place, x, y, z)});
+        }
       }
     }
   }
 
-  // Every endian mode moves the byte at address a to a ^ constant.
-  void StoreSwapped(uint8_t* allocation, uint32_t offset, const void* block, uint32_t bytes) const {
-    constexpr uint32_t kAddressFlips[] = {0, 1, 3, 2};
-    const uint32_t flip = kAddressFlips[static_cast<uint32_t>(desc_.endian)];
+  // The GPU swaps a row of blocks as it reads it, in whole units of the endian mode (two bytes or
+  // four): byte i of the row trades places with byte i ^ 1, 3 or 2. A part at the end of the row
+  // that is shorter than a unit stays as it is, so a row of one or two bytes is never swapped.
+  void StoreSwapped(uint8_t* allocation, const BlockPlace& at, const void* block,
+                    uint32_t bytes) const {
+    constexpr uint32_t kUnitBytes[] = {1, 2, 4, 4};
+    constexpr uint32_t kFlips[] = {0, 1, 3, 2};
+    const uint32_t mode = static_cast<uint32_t>(desc_.endian);
+    const uint32_t swapped_bytes = at.across * bytes / kUnitBytes[mode] * kUnitBytes[mode];
     for (uint32_t i = 0; i < bytes; ++i) {
-      allocation[(offset + i) ^ flip] = static_cast<const uint8_t*>(block)[i];
+      const uint32_t in_row = at.x * bytes + i;
+      const uint32_t to = in_row < swapped_bytes ? in_row ^ kFlips[mode] : in_row;
+      const uint32_t column = to / bytes;
+      const uint32_t offset = column == at.x ? at.offset : Offset(at.place, column, at.y, at.z);
+      allocation[offset + to % bytes] = static_cast<const uint8_t*>(block)[i];
     }
   }
 

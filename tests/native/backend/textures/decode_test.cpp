@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -180,6 +181,80 @@ TEST_F(Decode, MipChainsPackedOrNot) {
         EXPECT_EQ(decoded_.mips[level].width, test.width >> level);
         EXPECT_EQ(decoded_.mips[level].offset % 16, 0u);
         EXPECT_TRUE(LevelIs(level, stored.levels[level])) << "level " << level;
+      }
+    }
+  }
+}
+
+TEST_F(Decode, EveryLevelOfAChainHasBytesOfItsOwn) {
+  // Where levels 1 and up start, after the mip address. Each is padded to whole tiles of 32 x 32
+  // blocks; a tiled one also takes whole 4 KiB pages, since a page holds four tiles of one-byte
+  // blocks, or two of two-byte blocks, interleaved: a 32 x 32 level of one-byte blocks holds 1 KiB
+  // but reaches 2.5 KiB into its page. The packed tail takes one start.
+  struct Case {
+    game::TextureFormat format;
+    uint32_t width, height;
+    bool tiled, packed;
+    std::vector<uint32_t> starts;
+  };
+  const Case kCases[] = {
+      {k8, 64, 64, true, false, {0, 4096, 8192, 12288, 16384, 20480}},
+      {k8, 128, 64, true, false, {0, 4096, 8192, 12288, 16384, 20480}},
+      {k8, 64, 64, true, true, {0, 4096, 4096, 4096, 4096, 4096}},
+      {k8, 64, 64, false, false, {0, 1024, 2048, 3072, 4096, 5120}},
+      {k16, 64, 64, true, false, {0, 4096, 8192, 12288, 16384, 20480}},
+      {k88, 64, 64, true, true, {0, 4096, 4096, 4096, 4096, 4096}},
+      {k88, 64, 64, false, false, {0, 2048, 4096, 6144, 8192, 10240}},
+      {k8888, 64, 64, true, false, {0, 4096, 8192, 12288, 16384, 20480}},
+      {k8888, 64, 64, false, true, {0, 4096, 4096, 4096, 4096, 4096}},
+      {kDxt1, 128, 128, true, false, {0, 8192, 16384, 24576, 32768}},
+      {kDxt1, 128, 128, false, false, {0, 8192, 16384, 24576, 32768}},
+      {kDxt45, 128, 128, true, true, {0, 16384, 32768, 32768, 32768}},
+      {kDxt45, 128, 128, false, false, {0, 16384, 32768, 49152, 65536}},
+  };
+  constexpr uint32_t kBaseBytes = 64 << 10, kMipBytes = 128 << 10;
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(testing::Message() << int(test.format) << " " << test.width << "x" << test.height
+                                    << " tiled " << test.tiled << " packed " << test.packed);
+    const game::TextureDesc desc = {.format = test.format,
+                                    .width = test.width,
+                                    .height = test.height,
+                                    .levels = static_cast<uint32_t>(test.starts.size() + 1),
+                                    .tiled = test.tiled,
+                                    .packed_mips = test.packed};
+    // Every byte of a level's place holds the level's number; a tail holds its first level's.
+    const auto number = [&](uint32_t level) {
+      if (level == 0) return uint8_t{0x80};
+      const auto first = std::ranges::find(test.starts, test.starts[level - 1]);
+      return static_cast<uint8_t>(1 + (first - test.starts.begin()));
+    };
+    const uint32_t base = guest_.Allocate(kBaseBytes), mips = guest_.Allocate(kMipBytes);
+    std::ranges::fill(memory_.From(base).first(kBaseBytes), number(0));
+    for (uint32_t level = 1; level < desc.levels; ++level) {
+      const uint32_t start = test.starts[level - 1];
+      const auto next = std::ranges::upper_bound(test.starts, start);
+      const uint32_t end = next == test.starts.end() ? kMipBytes : *next;
+      std::ranges::fill(memory_.From(mips + start).first(end - start), number(level));
+    }
+    const game::TextureTiler tiler(desc);
+    ASSERT_TRUE(Run(FetchAt(desc, base, mips)));
+    ASSERT_EQ(decoded_.mip_count, desc.levels);
+    for (uint32_t level = 0; level < desc.levels; ++level) {
+      const Bytes expected(
+          tiler.BlocksAcross(level) * tiler.BlocksDown(level) * game::BlockOf(test.format).bytes,
+          number(level));
+      EXPECT_TRUE(LevelIs(level, expected)) << "level " << level;
+    }
+
+    // The game's encoder puts them there too, and its levels survive one another.
+    for (const game::Endian endian : kEndians) {
+      game::TextureDesc swapped = desc;
+      swapped.endian = endian;
+      const Stored stored = Store(swapped);
+      ASSERT_TRUE(Run(stored.fetch));
+      for (uint32_t level = 0; level < desc.levels; ++level) {
+        EXPECT_TRUE(LevelIs(level, stored.levels[level]))
+            << "encoded level " << level << " endian " << int(endian);
       }
     }
   }
