@@ -19,7 +19,8 @@ namespace sarn::native {
 // copied.
 //
 // Locks nest as mutex_, then incoming_mutex_. The game takes only the second, so it never waits
-// for the command processor or the renderer.
+// for the command processor or the renderer: what it reports is settled by whichever of those two
+// takes the first next.
 class FenceCoupling {
  public:
   // `guest_frame` is the number of the frame that the game is still drawing.
@@ -31,6 +32,9 @@ class FenceCoupling {
     std::lock_guard lock(incoming_mutex_);
     incoming_.push_back(copy);
   }
+  // The game's Direct3D thread, after the frame's last Queue(): its packet will never be recorded.
+  // Frames before it keep their copies and their claim on the renderer.
+  void DropFrame(uint64_t frame);
 
   // The command processor's thread: makes the draws up to this fence value safe.
   void FenceReached(uint32_t value, const PhysicalMemory& memory);
@@ -52,8 +56,13 @@ class FenceCoupling {
   };
 
   void DrainIncoming();
+  void Drop(uint64_t frame);
   bool HasPending() const { return next_pending_ < pending_.size(); }
   bool FrameRecorded(const PendingCopy& copy) const { return copy.frame < recorded_frames_; }
+  bool FrameDropped(const PendingCopy& copy) const;
+  // Needs neither a copy nor a wait any more.
+  bool Settled(const PendingCopy& copy) const { return FrameRecorded(copy) || FrameDropped(copy); }
+  void SkipSettled();
   bool DrawRecorded(const PendingCopy& copy) const;
   WaitFor ChooseWait(const PendingCopy& copy) const;
   bool WaitForRenderer(Lock& lock, const PendingCopy& copy, WaitFor what);
@@ -65,13 +74,17 @@ class FenceCoupling {
 
   std::mutex incoming_mutex_;
   std::vector<PendingCopy> incoming_;
+  std::vector<uint64_t> incoming_drops_;
 
   std::mutex mutex_;
   std::condition_variable frame_recorded_;
   std::vector<PendingCopy> incoming_spare_;
+  std::vector<uint64_t> drops_spare_;
   // In capture order from next_pending_ on. Unlike a deque it stops allocating.
   std::vector<PendingCopy> pending_;
   size_t next_pending_ = 0;
+  // Ascending; only frames that may still have pending copies.
+  std::vector<uint64_t> dropped_;
   FenceCopies copies_;
   std::optional<uint64_t> recording_;
   uint64_t recorded_frames_ = 0;

@@ -26,6 +26,13 @@ class GuestSpace {
   // For a range whose size or address the guest chose freely. Empty, without a fault, unless every
   // byte can be read.
   std::span<const uint8_t> Readable(uint32_t address, uint64_t bytes) const;
+  // One value at such an address.
+  template <typename T = uint32_t>
+  std::optional<T> TryLoad(uint32_t address) const {
+    const std::span<const uint8_t> bytes = Readable(address, sizeof(T));
+    if (bytes.empty()) return std::nullopt;
+    return LoadBig<T>(bytes.data());
+  }
 
   PhysicalMemory Physical() const { return PhysicalMemory(memory_->physical_membase()); }
   std::optional<uint32_t> TryToPhysical(uint32_t address) const {
