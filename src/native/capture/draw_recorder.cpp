@@ -181,9 +181,7 @@ uint32_t DrawRecorder::StoreFloatConstants(ByteArena& arena, const GuestDevice& 
 }
 
 void DrawRecorder::FinishPacket(FramePacket& packet) {
-  if (!packet.draws.empty() && packet.arena.HasRoom(kConstantBlockBytes)) {
-    packet.arena.Grow(kConstantBlockBytes);
-  }
+  if (!packet.draws.empty()) packet.arena.Pad(kConstantBlockBytes);
 }
 
 void DrawRecorder::LogStatistics() {

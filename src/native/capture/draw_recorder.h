@@ -28,8 +28,9 @@ class DrawRecorder {
 
   // Appends the draw, with its geometry in the bound buffers. Null when the arena is full.
   DrawCommand* Record(FramePacket& packet, const GuestDevice& device, const DrawCall& call);
-  // A float-constant slot takes up room only as far as its last constant in use, which keeps the
-  // arena several times smaller. This pads the arena's end, so that every slot can be read whole.
+  // A float-constant slot takes up room only as far as its last constant in use. A slot of its own
+  // for each would spread a frame over four times the pages, and makes capture twice as slow. This
+  // pads the arena's end, so that every slot can be read whole.
   static void FinishPacket(FramePacket& packet);
 
   void LogStatistics();
