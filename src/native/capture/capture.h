@@ -90,6 +90,7 @@ class Capture final : public CaptureFeedback {
   CommandBuffers command_buffers_;
   FenceCoupling fences_;
   FenceWord fence_word_{fences_};
+  PhysicalTranslation fence_translation_;
 
   ShaderDiagnostics shader_diagnostics_;
   LayoutProbe layout_probe_{shadow_, shaders_};

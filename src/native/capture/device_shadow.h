@@ -12,6 +12,7 @@ struct StreamBinding {
   uint32_t buffer = 0;
   uint32_t offset = 0;
   uint32_t stride = 0;
+  bool operator==(const StreamBinding&) const = default;
 };
 
 // The state that the device object does not hold in the form a draw needs. It follows the game in

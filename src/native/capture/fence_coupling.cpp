@@ -96,16 +96,29 @@ bool FenceCoupling::FrameDropped(const PendingCopy& copy) const {
   return !dropped_.empty() && std::ranges::binary_search(dropped_, copy.frame);
 }
 
+void FenceCoupling::Spill(const PendingCopy& copy) {
+  std::lock_guard lock(incoming_mutex_);
+  incoming_.push_back(copy);
+  spilling_.store(true, std::memory_order_relaxed);
+}
+
 void FenceCoupling::DrainIncoming() {
-  {
-    std::lock_guard lock(incoming_mutex_);
-    incoming_.swap(incoming_spare_);
-    incoming_drops_.swap(drops_spare_);
-  }
   // Shifting only when most entries are spent keeps the cost per entry constant.
   if (2 * next_pending_ >= pending_.size()) {
     pending_.erase(pending_.begin(), pending_.begin() + next_pending_);
     next_pending_ = 0;
+  }
+  {
+    // While the game spills, the ring stands still.
+    std::lock_guard lock(incoming_mutex_);
+    const uint64_t head = ring_head_.load(std::memory_order_acquire);
+    for (uint64_t slot = ring_tail_.load(std::memory_order_relaxed); slot != head; ++slot) {
+      pending_.push_back(ring_[slot % kRingSlots]);
+    }
+    ring_tail_.store(head, std::memory_order_release);
+    incoming_.swap(incoming_spare_);
+    spilling_.store(false, std::memory_order_relaxed);
+    incoming_drops_.swap(drops_spare_);
   }
   pending_.insert(pending_.end(), incoming_spare_.begin(), incoming_spare_.end());
   incoming_spare_.clear();

@@ -45,8 +45,32 @@ class GuestSpace {
     return TryToPhysical(address).value_or(address & PhysicalMemory::kAddressMask);
   }
 
+  bool operator==(const GuestSpace&) const = default;
+
  private:
   const quor::memory::Memory* memory_;
+};
+
+// GuestSpace::ToPhysical() that remembers the last page it translated: the physical windows never
+// move, so a page translates as it did before. One thread.
+class PhysicalTranslation {
+ public:
+  uint32_t ToPhysical(const GuestSpace& memory, uint32_t address) {
+    constexpr uint32_t kOffsetMask = quor::guest::kPageSize - 1;
+    const uint32_t page = address & ~kOffsetMask;
+    if (!last_ || last_->memory != memory || last_->page != page) {
+      last_ = {memory, page, memory.ToPhysical(page)};
+    }
+    return last_->physical | (address & kOffsetMask);
+  }
+
+ private:
+  struct Page {
+    GuestSpace memory;
+    uint32_t page;
+    uint32_t physical;
+  };
+  std::optional<Page> last_;
 };
 
 }  // namespace sarn::native

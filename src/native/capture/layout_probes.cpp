@@ -28,7 +28,7 @@ std::string Words(const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
-void LayoutProbe::OnDraw(std::string_view name, const GuestDevice& device, uint64_t frame) {
+void LayoutProbe::OnDraw(const char* name, const GuestDevice& device, uint64_t frame) {
   const int32_t wanted = SARN_GET(sarn_native_layout_probe);
   if (wanted <= 0 || frame != static_cast<uint64_t>(wanted) || logged_ == kProbedDraws) return;
   ++logged_;

@@ -17,7 +17,7 @@ class LayoutProbe {
   LayoutProbe(const DeviceShadow& shadow, const ShaderRegistry& shaders)
       : shadow_(shadow), shaders_(shaders) {}
 
-  void OnDraw(std::string_view name, const GuestDevice& device, uint64_t frame);
+  void OnDraw(const char* name, const GuestDevice& device, uint64_t frame);
 
  private:
   const DeviceShadow& shadow_;

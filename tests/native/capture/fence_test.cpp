@@ -172,6 +172,21 @@ TEST_F(Fence, AFrameDroppedMidwayLeavesTheFramesQueuedBeforeItTheirCopies) {
   feedback_.FenceCopiesRecorded(queued.frame);
 }
 
+TEST_F(Fence, DrawsBeyondWhatTheGameCanQueueWithoutALockAreCopiedToo) {
+  constexpr uint32_t kDraws = 9000;
+  for (uint32_t i = 0; i < kDraws; ++i) Draw(i % 8);
+  PassFence();
+  FramePacket& packet = Swap();
+  feedback_.ApplyFenceCopies(packet);
+  ASSERT_THAT(packet.draws, SizeIs(kDraws));
+  for (uint32_t i = 0; i < kDraws; i += 997) {
+    EXPECT_THAT(CopiedVertices(packet, packet.draws[i]),
+                ElementsAre(100 + i % 8, 101 + i % 8, 102 + i % 8))
+        << i;
+  }
+  feedback_.FenceCopiesRecorded(packet.frame);
+}
+
 TEST_F(Fence, APacketTakesNoCopyForADrawItLacksNorOverADrawsOwnSnapshot) {
   Draw(0);
   Draw(1);
