@@ -59,27 +59,11 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
 
 }  // namespace
 
-DrawCommand* DrawRecorder::Record(FramePacket& packet, const GuestDevice& device,
-                                  const DrawCall& call) {
-  if (!packet.arena.HasRoom(kLargestDrawBytes)) return nullptr;
-  DrawCommand& draw =
-      packet.AddDraw(translation_.ToPhysical(device.memory(), device.RingPointer()));
-  const DrawCommand* previous = packet.draws.size() > 1 ? &draw - 1 : nullptr;
-  draw.indexed = call.indexed;
-  draw.primitive = call.primitive;
-  draw.base_vertex = call.base_vertex;
-  draw.start = call.start;
-  draw.count = call.count;
-  DescribeShaders(device, draw);
-  draw.regs_offset = StoreRegisters(packet.arena, device, draw.ps_hash != 0);
-  StoreConstants(packet, device, previous, draw);
-  DescribeBuffers(device, draw);
-  DescribeElements(device, draw);
-  DescribeTargets(device, draw);
-  return &draw;
-}
+// The helpers of Record() are inlined into it: at every draw, their calls came to a tenth of its
+// instructions.
 
-void DrawRecorder::DescribeShaders(const GuestDevice& device, DrawCommand& draw) {
+[[gnu::always_inline]] inline void DrawRecorder::DescribeShaders(const GuestDevice& device,
+                                                                 DrawCommand& draw) {
   const uint32_t vertex_object = device.VertexShader();
   const ShaderWords words = {vertex_object ? vertex_object : shadow_.vertex_shader,
                              device.PixelShader(), shaders_.generation()};
@@ -98,7 +82,8 @@ void DrawRecorder::DescribeShaders(const GuestDevice& device, DrawCommand& draw)
   draw.ps_const_count = static_cast<uint16_t>(draw.ps_constants->count);
 }
 
-void DrawRecorder::DescribeBuffers(const GuestDevice& device, DrawCommand& draw) {
+[[gnu::always_inline]] inline void DrawRecorder::DescribeBuffers(const GuestDevice& device,
+                                                                 DrawCommand& draw) {
   const GuestSpace& memory = device.memory();
   const auto physical = [&](BufferAddress& last, uint32_t word, uint32_t address) {
     if (word != last.word) last = {word, translation_.ToPhysical(memory, address)};
@@ -121,7 +106,8 @@ void DrawRecorder::DescribeBuffers(const GuestDevice& device, DrawCommand& draw)
   }
 }
 
-void DrawRecorder::DescribeElements(const GuestDevice& device, DrawCommand& draw) {
+[[gnu::always_inline]] inline void DrawRecorder::DescribeElements(const GuestDevice& device,
+                                                                  DrawCommand& draw) {
   const uint32_t object = device.Declaration();
   if (object == 0) return;
   const uint8_t* declaration = device.memory().At(object);
@@ -149,8 +135,10 @@ void DrawRecorder::DescribeElements(const GuestDevice& device, DrawCommand& draw
   std::copy_n(last_elements_.elements.begin(), count, draw.elements.begin());
 }
 
-void DrawRecorder::StoreConstants(FramePacket& packet, const GuestDevice& device,
-                                  const DrawCommand* previous, DrawCommand& draw) {
+[[gnu::always_inline]] inline void DrawRecorder::StoreConstants(FramePacket& packet,
+                                                                const GuestDevice& device,
+                                                                const DrawCommand* previous,
+                                                                DrawCommand& draw) {
   draw.fetch_offset = StoreFetchConstants(packet.arena, device.FetchConstants(),
                                           previous ? &previous->fetch_offset : nullptr);
   draw.vs_consts_offset =
@@ -161,8 +149,9 @@ void DrawRecorder::StoreConstants(FramePacket& packet, const GuestDevice& device
                           previous ? &previous->ps_consts_offset : nullptr);
 }
 
-uint32_t DrawRecorder::StoreFetchConstants(ByteArena& arena, const uint8_t* source,
-                                           const uint32_t* previous) {
+[[gnu::always_inline]] inline uint32_t DrawRecorder::StoreFetchConstants(ByteArena& arena,
+                                                                         const uint8_t* source,
+                                                                         const uint32_t* previous) {
   fetch_traffic_.compared += kFetchBlockBytes;
   if (previous && std::memcmp(source, arena.data() + *previous, kFetchBlockBytes) == 0) {
     return *previous;
@@ -171,9 +160,11 @@ uint32_t DrawRecorder::StoreFetchConstants(ByteArena& arena, const uint8_t* sour
   return *arena.Append({source, kFetchBlockBytes});
 }
 
-uint32_t DrawRecorder::StoreFloatConstants(ByteArena& arena, const GuestDevice& device,
-                                           ShaderStage stage, const ConstantUse& use,
-                                           const uint32_t* previous) {
+[[gnu::always_inline]] inline uint32_t DrawRecorder::StoreFloatConstants(ByteArena& arena,
+                                                                         const GuestDevice& device,
+                                                                         ShaderStage stage,
+                                                                         const ConstantUse& use,
+                                                                         const uint32_t* previous) {
   const uint8_t* source =
       shadow_.inline_constants.Resolve(stage, device.FloatConstants(stage), use, scratch_);
   Traffic& traffic = float_traffic_[static_cast<size_t>(stage)];
@@ -206,6 +197,26 @@ uint32_t DrawRecorder::StoreFloatConstants(ByteArena& arena, const GuestDevice& 
     std::memcpy(slot + OffsetOf(run), source + OffsetOf(run), BytesOf(run));
   }
   return offset;
+}
+
+DrawCommand* DrawRecorder::Record(FramePacket& packet, const GuestDevice& device,
+                                  const DrawCall& call) {
+  if (!packet.arena.HasRoom(kLargestDrawBytes)) return nullptr;
+  DrawCommand& draw =
+      packet.AddDraw(translation_.ToPhysical(device.memory(), device.RingPointer()));
+  const DrawCommand* previous = packet.draws.size() > 1 ? &draw - 1 : nullptr;
+  draw.indexed = call.indexed;
+  draw.primitive = call.primitive;
+  draw.base_vertex = call.base_vertex;
+  draw.start = call.start;
+  draw.count = call.count;
+  DescribeShaders(device, draw);
+  draw.regs_offset = StoreRegisters(packet.arena, device, draw.ps_hash != 0);
+  StoreConstants(packet, device, previous, draw);
+  DescribeBuffers(device, draw);
+  DescribeElements(device, draw);
+  DescribeTargets(device, draw);
+  return &draw;
 }
 
 void DrawRecorder::FinishPacket(FramePacket& packet) {

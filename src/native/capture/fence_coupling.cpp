@@ -113,7 +113,8 @@ void FenceCoupling::DrainIncoming() {
     std::lock_guard lock(incoming_mutex_);
     const uint64_t head = ring_head_.load(std::memory_order_acquire);
     for (uint64_t slot = ring_tail_.load(std::memory_order_relaxed); slot != head; ++slot) {
-      pending_.push_back(ring_[slot % kRingSlots]);
+      const PendingCopy& copy = ring_[slot % kRingSlots];
+      if (!FrameRecorded(copy)) pending_.push_back(copy);
     }
     ring_tail_.store(head, std::memory_order_release);
     incoming_.swap(incoming_spare_);
