@@ -1,6 +1,7 @@
 #include "native/capture/draw_recorder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/log.h"
@@ -96,9 +97,9 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
     draw.ib_address = physical(last_indices_, address, address);
     draw.ib_size = memory.Load(indices + kBufferSize);
   }
-  for (uint32_t i = 0; i < kMaxStreams; ++i) {
+  for (uint32_t bound = shadow_.bound_streams; bound != 0; bound &= bound - 1) {
+    const uint32_t i = std::countr_zero(bound);
     const StreamBinding& binding = shadow_.streams[i];
-    if (binding.buffer == 0) continue;
     const VertexFetch fetch{memory.Load(binding.buffer + kBufferAddress),
                             memory.Load(binding.buffer + kBufferSize)};
     draw.streams[i] = {physical(last_streams_[i], fetch.address_word, fetch.Address()),
@@ -170,6 +171,13 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
   Traffic& traffic = float_traffic_[static_cast<size_t>(stage)];
   const uint32_t slot_bytes = use.count * kFloatConstantBytes;
   const bool may_share = previous && *previous + slot_bytes <= arena.size();
+  if (use.runs.empty()) {
+    // Nothing is read: any slot serves.
+    if (may_share) return *previous;
+    const uint32_t offset = arena.size();
+    arena.Grow(slot_bytes);
+    return offset;
+  }
   if (use.runs.size() == 1) {
     // Most shaders read one run of constants.
     const ConstantUse::Run run = use.runs.front();

@@ -112,7 +112,10 @@ void FenceCoupling::DrainIncoming() {
     // While the game spills, the ring stands still.
     std::lock_guard lock(incoming_mutex_);
     const uint64_t head = ring_head_.load(std::memory_order_acquire);
-    for (uint64_t slot = ring_tail_.load(std::memory_order_relaxed); slot != head; ++slot) {
+    uint64_t slot = ring_tail_.load(std::memory_order_relaxed);
+    // In frame order: once the newest is recorded, so is every other.
+    if (slot != head && FrameRecorded(ring_[(head - 1) % kRingSlots])) slot = head;
+    for (; slot != head; ++slot) {
       const PendingCopy& copy = ring_[slot % kRingSlots];
       if (!FrameRecorded(copy)) pending_.push_back(copy);
     }
