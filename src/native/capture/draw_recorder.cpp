@@ -18,7 +18,6 @@ constexpr uint32_t kBufferAddress = 0x18;
 constexpr uint32_t kBufferSize = 0x1C;
 constexpr uint32_t kDeclarationCount = 0x18;
 constexpr uint32_t kDeclarationElements = 0x34;
-constexpr uint32_t kGuestElementBytes = 12;
 
 struct VertexFetch {
   uint32_t address_word;

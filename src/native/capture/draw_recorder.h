@@ -28,8 +28,8 @@ class DrawRecorder {
 
   // Appends the draw, with its geometry in the bound buffers. Null when the arena is full.
   DrawCommand* Record(FramePacket& packet, const GuestDevice& device, const DrawCall& call);
-  // A float-constant slot takes up room only as far as its last constant in use. A slot of its own
-  // for each would spread a frame over four times the pages, and makes capture twice as slow. This
+  // A float-constant slot takes up room only as far as its last constant in use: a whole block for
+  // every slot would spread a frame over four times the pages and make capture twice as slow. This
   // pads the arena's end, so that every slot can be read whole.
   static void FinishPacket(FramePacket& packet);
 
@@ -50,10 +50,11 @@ class DrawRecorder {
     uint32_t generation = 0;  // Of the registry; 0 is none.
     bool operator==(const ShaderWords&) const = default;
   };
+  static constexpr uint32_t kGuestElementBytes = 12;
   struct ElementWords {
     uint32_t declaration = 0;
     uint32_t count = 0;  // At most kMaxVertexElements.
-    std::array<uint8_t, kMaxVertexElements * 12> elements{};
+    std::array<uint8_t, kMaxVertexElements * kGuestElementBytes> elements{};
   };
   struct Shaders {
     ShaderWords words;

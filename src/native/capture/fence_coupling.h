@@ -21,7 +21,7 @@ namespace sarn::native {
 //
 // Locks nest as mutex_, then incoming_mutex_. The game takes only the second, and only to drop a
 // frame or when the copies it queued fill the ring, so it never waits for the command processor or
-// the renderer: what it reports is settled by whichever of those two takes the first next.
+// the renderer: what it reports is settled by whichever of those two next takes mutex_.
 class FenceCoupling {
  public:
   // `guest_frame` is the number of the frame that the game is still drawing.
@@ -67,8 +67,8 @@ class FenceCoupling {
     double wait_ms = 0;
   };
 
-  // A few frames of draws. Once full, copies go to incoming_ until the next drain, so that they
-  // stay in capture order.
+  // A frame or two of draws. Once it is full, copies go to incoming_ until the next drain, so that
+  // they stay in capture order.
   static constexpr uint64_t kRingSlots = 8192;
 
   void Spill(const PendingCopy& copy);
