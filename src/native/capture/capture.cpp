@@ -53,8 +53,9 @@ void Capture::ProtectGeometry(const GuestDevice& device, DrawCommand& draw) {
     static_cast<GeometrySnapshot&>(draw) =
         CopyGeometry(draw, memory.Physical(), packet_.arena).value_or(GeometrySnapshot{});
   } else if (SARN_GET(sarn_native_fence_copy)) {
-    if (const uint32_t word = device.FenceAddress()) {
-      fence_word_.SetAddress(fence_translation_.ToPhysical(memory, word));
+    if (const uint32_t word = device.FenceAddress(); word != 0 && word != fence_address_word_) {
+      fence_address_word_ = word;
+      fence_word_.SetAddress(memory.ToPhysical(word));
     }
     fences_.Queue(frame_.load(), packet_.commands.back().index, device.FenceValue(), draw);
   }
