@@ -4,8 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/override.h"
 #include "bench/bench.h"
 #include "tests/native/capture/hooked_game.h"
+
+SARN_IMPORT_GUEST_FUNCTION(83811030);  // DrawIndexed
 
 namespace sarn::native {
 namespace {
@@ -53,7 +56,20 @@ void ChangeState(test::HookedGame& game, uint32_t draw) {
   game.guest().Store(device + kPixelConstants, draw / kDrawsPerMaterial);
 }
 
-void CopyAndCompareFrame(test::HookedGame& game, uint8_t* out) {
+// Named and not inlined, so that bench/capture/instructions.py finds both sides.
+[[gnu::noinline]] void CaptureFrame(test::HookedGame& game) {
+  for (uint32_t draw = 0; draw < kDraws; ++draw) {
+    ChangeState(game, draw);
+    game->DrawIndexed(game::Primitive::kTriangles, 0, 0, 3000);
+  }
+  game->Swap(game->front_buffer());
+}
+
+// The frame after the timed ones, which bench/capture/instructions.py counts alone.
+[[gnu::noinline]] void WarmFrame(test::HookedGame& game) { CaptureFrame(game); }
+
+// The game's own draw, and a copy of the bytes that each draw reads where they changed.
+[[gnu::noinline]] void FloorFrame(test::HookedGame& game, uint8_t* out) {
   const uint8_t* device = game.guest().At(game->device());
   const auto keep = [&](uint32_t field, uint32_t bytes, const uint8_t*& previous) {
     if (previous && std::memcmp(device + field, previous, bytes) == 0) return;
@@ -63,6 +79,7 @@ void CopyAndCompareFrame(test::HookedGame& game, uint8_t* out) {
   const uint8_t *fetch = nullptr, *vertex = nullptr, *pixel = nullptr;
   for (uint32_t draw = 0; draw < kDraws; ++draw) {
     ChangeState(game, draw);
+    game.guest().Call(__imp__sub_83811030, game->device(), game::Primitive::kTriangles, 0, 0, 3000);
     const uint8_t* never_shared = nullptr;
     keep(word::kRegisters, xenos_regs::kImageBytes, never_shared);
     keep(word::kFetchConstants, kFetchBlockBytes, fetch);
@@ -94,19 +111,13 @@ SARN_BENCHMARK(capture_draw) {
   Recycler recycler;
   AttachPacketConsumer(&recycler);
   BindTypicalMesh(game);
-  const auto capture_frame = [&] {
-    for (uint32_t draw = 0; draw < kDraws; ++draw) {
-      ChangeState(game, draw);
-      game->DrawIndexed(game::Primitive::kTriangles, 0, 0, 3000);
-    }
-    game->Swap(game->front_buffer());
-  };
 
   std::vector<uint8_t> copies(kDraws * kConstantBlockBytes);
   const bench::Result result = bench::Compare(
-      "ns/draw", kDraws, capture_frame, [&] { CopyAndCompareFrame(game, copies.data()); }, 100);
+      "ns/draw", kDraws, [&] { CaptureFrame(game); }, [&] { FloorFrame(game, copies.data()); },
+      100);
   const uint64_t allocations = bench::Allocations();
-  capture_frame();
+  WarmFrame(game);
   bench::Require(bench::Allocations() == allocations, "a steady frame allocates nothing");
   bench::Require(recycler.draws() == kDraws, "every draw is captured");
   AttachPacketConsumer(nullptr);

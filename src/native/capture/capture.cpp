@@ -53,12 +53,16 @@ void Capture::ProtectGeometry(const GuestDevice& device, DrawCommand& draw) {
     static_cast<GeometrySnapshot&>(draw) =
         CopyGeometry(draw, memory.Physical(), packet_.arena).value_or(GeometrySnapshot{});
   } else if (SARN_GET(sarn_native_fence_copy)) {
-    if (const uint32_t word = device.FenceAddress())
+    if (const uint32_t word = device.FenceAddress(); word != 0 && word != fence_address_word_) {
+      fence_address_word_ = word;
       fence_word_.SetAddress(memory.ToPhysical(word));
-    fences_.Queue({frame_.load(), packet_.commands.back().index, device.FenceValue(), draw});
+    }
+    fences_.Queue(frame_.load(), packet_.commands.back().index, device.FenceValue(), draw);
   }
 }
 
+// Without its data the draw would read the bound buffers, which hold other vertices: nothing is
+// recorded then.
 void Capture::AfterBeginVertices(const GuestDevice& device, const DrawCall& call,
                                  const UserData& data) {
   user_draw_.Forget();
@@ -92,8 +96,10 @@ void Capture::OnQueryIssue(const GuestSpace& memory, uint32_t query, uint32_t fl
   const IssueFlags issue{flags};
   if (!issue.Begin() && !issue.End()) return;
   const uint32_t serial = issue.Begin() ? 0 : queries_.IssueEnd(query, frame_.load());
-  const GuestDevice device(memory, memory.Load(query + kQueryDevice));
-  packet_.Add(QueryCommand{query, serial, issue.Begin()}, device.RingPosition());
+  // Nothing vouches for the device that a query names.
+  const uint32_t device = memory.Load(query + kQueryDevice);
+  const uint32_t ring = memory.TryLoad(device + GuestDevice::kRingPointerWord).value_or(0);
+  packet_.Add(QueryCommand{query, serial, issue.Begin()}, memory.ToPhysical(ring));
 }
 
 void Capture::AfterCommandBufferRun(const GuestDevice& device, uint32_t ring_before) {
@@ -145,7 +151,7 @@ void Capture::HandOver() {
 
 void Capture::Discard(uint64_t frame) {
   packet_.Clear();
-  fences_.FenceCopiesRecorded(frame);
+  fences_.DropFrame(frame);
 }
 
 void Capture::OnProcessorSwap(const PhysicalMemory& memory) {

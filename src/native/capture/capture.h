@@ -90,6 +90,7 @@ class Capture final : public CaptureFeedback {
   CommandBuffers command_buffers_;
   FenceCoupling fences_;
   FenceWord fence_word_{fences_};
+  uint32_t fence_address_word_ = 0;  // The device's word that gave fence_word_ its address.
 
   ShaderDiagnostics shader_diagnostics_;
   LayoutProbe layout_probe_{shadow_, shaders_};

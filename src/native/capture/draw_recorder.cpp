@@ -1,6 +1,7 @@
 #include "native/capture/draw_recorder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/log.h"
@@ -12,14 +13,11 @@ namespace {
 constexpr uint32_t kLargestDrawBytes =
     xenos_regs::kImageBytes + kFetchBlockBytes + 2 * kConstantBlockBytes;
 
-constexpr DrawCommand kBlankDraw;
-
 // Words of the guest's buffer and declaration objects.
 constexpr uint32_t kBufferAddress = 0x18;
 constexpr uint32_t kBufferSize = 0x1C;
 constexpr uint32_t kDeclarationCount = 0x18;
 constexpr uint32_t kDeclarationElements = 0x34;
-constexpr uint32_t kGuestElementBytes = 12;
 
 struct VertexFetch {
   uint32_t address_word;
@@ -28,30 +26,6 @@ struct VertexFetch {
   uint32_t Endian() const { return Bits<0, 2>(size_word); }
   uint32_t Size() const { return 4 * Bits<2, 24>(size_word); }
 };
-
-StreamDesc DescribeStream(const GuestSpace& memory, const StreamBinding& binding) {
-  const VertexFetch fetch{memory.Load(binding.buffer + kBufferAddress),
-                          memory.Load(binding.buffer + kBufferSize)};
-  return {memory.ToPhysical(fetch.Address()), fetch.Size(), binding.offset, binding.stride,
-          fetch.Endian()};
-}
-
-void DescribeElements(const GuestDevice& device, DrawCommand& draw) {
-  if (device.Declaration() == 0) return;
-  const uint8_t* declaration = device.memory().At(device.Declaration());
-  const uint32_t count =
-      std::min(LoadBig<uint32_t>(declaration + kDeclarationCount), kMaxVertexElements);
-  draw.element_count = static_cast<int32_t>(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* element = declaration + kDeclarationElements + i * kGuestElementBytes;
-    draw.elements[i] = {.stream = LoadBig<uint16_t>(element),
-                        .offset = LoadBig<uint16_t>(element + 2),
-                        .type = LoadBig<uint32_t>(element + 4),
-                        .method = element[8],
-                        .usage = element[9],
-                        .usage_index = element[10]};
-  }
-}
 
 void DescribeTargets(const GuestDevice& device, DrawCommand& draw) {
   for (uint32_t i = 0; i < xenos_regs::kColorTargets; ++i) {
@@ -85,10 +59,158 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
 
 }  // namespace
 
+// The helpers of Record() are inlined into it: at every draw, their calls came to a tenth of its
+// instructions.
+
+[[gnu::always_inline]] inline void DrawRecorder::DescribeShaders(const GuestDevice& device,
+                                                                 DrawCommand& draw) {
+  const uint32_t vertex_object = device.VertexShader();
+  const ShaderWords words = {vertex_object ? vertex_object : shadow_.vertex_shader,
+                             device.PixelShader(), shaders_.generation()};
+  if (words != last_shaders_.words) {
+    const ShaderInfo none = {.constants = &ConstantUse::None()};
+    last_shaders_ = {words, shaders_.Find(words.vertex),
+                     words.pixel != 0 ? shaders_.Find(words.pixel) : none};
+  }
+  const auto& [_, vertex, pixel] = last_shaders_;
+  draw.vs_hash = vertex.hash;
+  draw.vs_constants = vertex.constants;
+  draw.ps_hash = pixel.hash;
+  draw.ps_ucode_hash = pixel.ucode_hash;
+  draw.ps_constants = pixel.constants;
+  draw.vs_const_count = static_cast<uint16_t>(draw.vs_constants->count);
+  draw.ps_const_count = static_cast<uint16_t>(draw.ps_constants->count);
+}
+
+[[gnu::always_inline]] inline void DrawRecorder::DescribeBuffers(const GuestDevice& device,
+                                                                 DrawCommand& draw) {
+  const GuestSpace& memory = device.memory();
+  const auto physical = [&](BufferAddress& last, uint32_t word, uint32_t address) {
+    if (word != last.word) last = {word, translation_.ToPhysical(memory, address)};
+    return last.physical;
+  };
+  const uint32_t indices = device.IndexBuffer() ? device.IndexBuffer() : shadow_.index_buffer;
+  if (draw.indexed && indices != 0) {
+    const uint32_t address = memory.Load(indices + kBufferAddress);
+    draw.index32 = Bit<31>(memory.Load(indices));
+    draw.ib_address = physical(last_indices_, address, address);
+    draw.ib_size = memory.Load(indices + kBufferSize);
+  }
+  for (uint32_t bound = shadow_.bound_streams; bound != 0; bound &= bound - 1) {
+    const uint32_t i = std::countr_zero(bound);
+    const StreamBinding& binding = shadow_.streams[i];
+    const VertexFetch fetch{memory.Load(binding.buffer + kBufferAddress),
+                            memory.Load(binding.buffer + kBufferSize)};
+    draw.streams[i] = {physical(last_streams_[i], fetch.address_word, fetch.Address()),
+                       fetch.Size(), binding.offset, binding.stride, fetch.Endian()};
+  }
+}
+
+[[gnu::always_inline]] inline void DrawRecorder::DescribeElements(const GuestDevice& device,
+                                                                  DrawCommand& draw) {
+  const uint32_t object = device.Declaration();
+  if (object == 0) return;
+  const uint8_t* declaration = device.memory().At(object);
+  const uint32_t count =
+      std::min(LoadBig<uint32_t>(declaration + kDeclarationCount), kMaxVertexElements);
+  const uint8_t* guest_elements = declaration + kDeclarationElements;
+  const size_t bytes = count * kGuestElementBytes;
+  ElementWords& words = last_elements_.words;
+  if (object != words.declaration || count != words.count ||
+      std::memcmp(guest_elements, words.elements.data(), bytes) != 0) {
+    words.declaration = object;
+    words.count = count;
+    std::memcpy(words.elements.data(), guest_elements, bytes);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* element = guest_elements + i * kGuestElementBytes;
+      last_elements_.elements[i] = {.stream = LoadBig<uint16_t>(element),
+                                    .offset = LoadBig<uint16_t>(element + 2),
+                                    .type = LoadBig<uint32_t>(element + 4),
+                                    .method = element[8],
+                                    .usage = element[9],
+                                    .usage_index = element[10]};
+    }
+  }
+  draw.element_count = static_cast<int32_t>(count);
+  std::copy_n(last_elements_.elements.begin(), count, draw.elements.begin());
+}
+
+[[gnu::always_inline]] inline void DrawRecorder::StoreConstants(FramePacket& packet,
+                                                                const GuestDevice& device,
+                                                                const DrawCommand* previous,
+                                                                DrawCommand& draw) {
+  draw.fetch_offset = StoreFetchConstants(packet.arena, device.FetchConstants(),
+                                          previous ? &previous->fetch_offset : nullptr);
+  draw.vs_consts_offset =
+      StoreFloatConstants(packet.arena, device, ShaderStage::kVertex, *draw.vs_constants,
+                          previous ? &previous->vs_consts_offset : nullptr);
+  draw.ps_consts_offset =
+      StoreFloatConstants(packet.arena, device, ShaderStage::kPixel, *draw.ps_constants,
+                          previous ? &previous->ps_consts_offset : nullptr);
+}
+
+[[gnu::always_inline]] inline uint32_t DrawRecorder::StoreFetchConstants(ByteArena& arena,
+                                                                         const uint8_t* source,
+                                                                         const uint32_t* previous) {
+  fetch_traffic_.compared += kFetchBlockBytes;
+  if (previous && std::memcmp(source, arena.data() + *previous, kFetchBlockBytes) == 0) {
+    return *previous;
+  }
+  fetch_traffic_.copied += kFetchBlockBytes;
+  return *arena.Append({source, kFetchBlockBytes});
+}
+
+[[gnu::always_inline]] inline uint32_t DrawRecorder::StoreFloatConstants(ByteArena& arena,
+                                                                         const GuestDevice& device,
+                                                                         ShaderStage stage,
+                                                                         const ConstantUse& use,
+                                                                         const uint32_t* previous) {
+  const uint8_t* source =
+      shadow_.inline_constants.Resolve(stage, device.FloatConstants(stage), use, scratch_);
+  Traffic& traffic = float_traffic_[static_cast<size_t>(stage)];
+  const uint32_t slot_bytes = use.count * kFloatConstantBytes;
+  const bool may_share = previous && *previous + slot_bytes <= arena.size();
+  if (use.runs.empty()) {
+    // Nothing is read: any slot serves.
+    if (may_share) return *previous;
+    const uint32_t offset = arena.size();
+    arena.Grow(slot_bytes);
+    return offset;
+  }
+  if (use.runs.size() == 1) {
+    // Most shaders read one run of constants.
+    const ConstantUse::Run run = use.runs.front();
+    const size_t at = OffsetOf(run);
+    const size_t bytes = BytesOf(run);
+    traffic.compared += bytes;
+    if (may_share && std::memcmp(source + at, arena.data() + *previous + at, bytes) == 0) {
+      return *previous;
+    }
+    traffic.copied += bytes;
+    const uint32_t offset = arena.size();
+    std::memcpy(arena.Grow(slot_bytes) + at, source + at, bytes);
+    return offset;
+  }
+
+  size_t used_bytes = 0;
+  for (const ConstantUse::Run run : use.runs) used_bytes += BytesOf(run);
+  traffic.compared += used_bytes;
+  if (may_share && SameConstants(use, source, arena.data() + *previous)) return *previous;
+
+  traffic.copied += used_bytes;
+  const uint32_t offset = arena.size();
+  uint8_t* slot = arena.Grow(slot_bytes);
+  for (const ConstantUse::Run run : use.runs) {
+    std::memcpy(slot + OffsetOf(run), source + OffsetOf(run), BytesOf(run));
+  }
+  return offset;
+}
+
 DrawCommand* DrawRecorder::Record(FramePacket& packet, const GuestDevice& device,
                                   const DrawCall& call) {
   if (!packet.arena.HasRoom(kLargestDrawBytes)) return nullptr;
-  DrawCommand& draw = packet.Add(kBlankDraw, device.RingPosition());
+  DrawCommand& draw =
+      packet.AddDraw(translation_.ToPhysical(device.memory(), device.RingPointer()));
   const DrawCommand* previous = packet.draws.size() > 1 ? &draw - 1 : nullptr;
   draw.indexed = call.indexed;
   draw.primitive = call.primitive;
@@ -104,86 +226,8 @@ DrawCommand* DrawRecorder::Record(FramePacket& packet, const GuestDevice& device
   return &draw;
 }
 
-void DrawRecorder::DescribeShaders(const GuestDevice& device, DrawCommand& draw) {
-  const uint32_t vertex_object = device.VertexShader();
-  const ShaderInfo vertex = shaders_.Find(vertex_object ? vertex_object : shadow_.vertex_shader);
-  draw.vs_hash = vertex.hash;
-  draw.vs_constants = vertex.constants;
-  draw.ps_constants = &ConstantUse::None();
-  if (device.PixelShader() != 0) {
-    const ShaderInfo pixel = shaders_.Find(device.PixelShader());
-    draw.ps_hash = pixel.hash;
-    draw.ps_ucode_hash = pixel.ucode_hash;
-    draw.ps_constants = pixel.constants;
-  }
-  draw.vs_const_count = static_cast<uint16_t>(draw.vs_constants->count);
-  draw.ps_const_count = static_cast<uint16_t>(draw.ps_constants->count);
-}
-
-void DrawRecorder::DescribeBuffers(const GuestDevice& device, DrawCommand& draw) const {
-  const GuestSpace& memory = device.memory();
-  const uint32_t indices = device.IndexBuffer() ? device.IndexBuffer() : shadow_.index_buffer;
-  if (draw.indexed && indices != 0) {
-    draw.index32 = Bit<31>(memory.Load(indices));
-    draw.ib_address = memory.ToPhysical(memory.Load(indices + kBufferAddress));
-    draw.ib_size = memory.Load(indices + kBufferSize);
-  }
-  for (uint32_t i = 0; i < kMaxStreams; ++i) {
-    const StreamBinding& binding = shadow_.streams[i];
-    if (binding.buffer != 0) draw.streams[i] = DescribeStream(memory, binding);
-  }
-}
-
-void DrawRecorder::StoreConstants(FramePacket& packet, const GuestDevice& device,
-                                  const DrawCommand* previous, DrawCommand& draw) {
-  draw.fetch_offset = StoreFetchConstants(packet.arena, device.FetchConstants(),
-                                          previous ? &previous->fetch_offset : nullptr);
-  draw.vs_consts_offset =
-      StoreFloatConstants(packet.arena, device, ShaderStage::kVertex, *draw.vs_constants,
-                          previous ? &previous->vs_consts_offset : nullptr);
-  draw.ps_consts_offset =
-      StoreFloatConstants(packet.arena, device, ShaderStage::kPixel, *draw.ps_constants,
-                          previous ? &previous->ps_consts_offset : nullptr);
-}
-
-uint32_t DrawRecorder::StoreFetchConstants(ByteArena& arena, const uint8_t* source,
-                                           const uint32_t* previous) {
-  fetch_traffic_.compared += kFetchBlockBytes;
-  if (previous && std::memcmp(source, arena.data() + *previous, kFetchBlockBytes) == 0) {
-    return *previous;
-  }
-  fetch_traffic_.copied += kFetchBlockBytes;
-  return *arena.Append({source, kFetchBlockBytes});
-}
-
-uint32_t DrawRecorder::StoreFloatConstants(ByteArena& arena, const GuestDevice& device,
-                                           ShaderStage stage, const ConstantUse& use,
-                                           const uint32_t* previous) {
-  const uint8_t* source =
-      shadow_.inline_constants.Resolve(stage, device.FloatConstants(stage), use, scratch_);
-  size_t used_bytes = 0;
-  for (const ConstantUse::Run run : use.runs) used_bytes += BytesOf(run);
-  Traffic& traffic = float_traffic_[static_cast<size_t>(stage)];
-  traffic.compared += used_bytes;
-  const uint32_t slot_bytes = use.count * kFloatConstantBytes;
-  if (previous && *previous + slot_bytes <= arena.size() &&
-      SameConstants(use, source, arena.data() + *previous)) {
-    return *previous;
-  }
-
-  traffic.copied += used_bytes;
-  const uint32_t offset = arena.size();
-  uint8_t* slot = arena.Grow(slot_bytes);
-  for (const ConstantUse::Run run : use.runs) {
-    std::memcpy(slot + OffsetOf(run), source + OffsetOf(run), BytesOf(run));
-  }
-  return offset;
-}
-
 void DrawRecorder::FinishPacket(FramePacket& packet) {
-  if (!packet.draws.empty() && packet.arena.HasRoom(kConstantBlockBytes)) {
-    packet.arena.Grow(kConstantBlockBytes);
-  }
+  if (!packet.draws.empty()) packet.arena.Pad(kConstantBlockBytes);
 }
 
 void DrawRecorder::LogStatistics() {

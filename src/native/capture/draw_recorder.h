@@ -28,8 +28,9 @@ class DrawRecorder {
 
   // Appends the draw, with its geometry in the bound buffers. Null when the arena is full.
   DrawCommand* Record(FramePacket& packet, const GuestDevice& device, const DrawCall& call);
-  // A float-constant slot takes up room only as far as its last constant in use, which keeps the
-  // arena several times smaller. This pads the arena's end, so that every slot can be read whole.
+  // A float-constant slot takes up room only as far as its last constant in use: a whole block for
+  // every slot would spread a frame over four times the pages and make capture twice as slow. This
+  // pads the arena's end, so that every slot can be read whole.
   static void FinishPacket(FramePacket& packet);
 
   void LogStatistics();
@@ -41,8 +42,38 @@ class DrawRecorder {
     uint64_t copied = 0;
   };
 
+  // What a draw's description was made from, so that the next draw with the same words can take
+  // the same description: the objects bound, and the words read from them.
+  struct ShaderWords {
+    uint32_t vertex = 0;
+    uint32_t pixel = 0;
+    uint32_t generation = 0;  // Of the registry; 0 is none.
+    bool operator==(const ShaderWords&) const = default;
+  };
+  static constexpr uint32_t kGuestElementBytes = 12;
+  struct ElementWords {
+    uint32_t declaration = 0;
+    uint32_t count = 0;  // At most kMaxVertexElements.
+    std::array<uint8_t, kMaxVertexElements * kGuestElementBytes> elements{};
+  };
+  struct Shaders {
+    ShaderWords words;
+    ShaderInfo vertex;
+    ShaderInfo pixel;
+  };
+  // The physical address of a buffer, found from its address word.
+  struct BufferAddress {
+    uint32_t word = 0;
+    uint32_t physical = 0;
+  };
+  struct Elements {
+    ElementWords words;
+    std::array<VertexElement, kMaxVertexElements> elements{};
+  };
+
   void DescribeShaders(const GuestDevice& device, DrawCommand& draw);
-  void DescribeBuffers(const GuestDevice& device, DrawCommand& draw) const;
+  void DescribeBuffers(const GuestDevice& device, DrawCommand& draw);
+  void DescribeElements(const GuestDevice& device, DrawCommand& draw);
   void StoreConstants(FramePacket& packet, const GuestDevice& device, const DrawCommand* previous,
                       DrawCommand& draw);
   uint32_t StoreFetchConstants(ByteArena& arena, const uint8_t* source, const uint32_t* previous);
@@ -51,6 +82,11 @@ class DrawRecorder {
 
   DeviceShadow& shadow_;
   ShaderLookupCache shaders_;
+  PhysicalTranslation translation_;
+  Shaders last_shaders_;
+  BufferAddress last_indices_;
+  std::array<BufferAddress, kMaxStreams> last_streams_{};
+  Elements last_elements_;
   ConstantBlock scratch_{};
   Traffic fetch_traffic_;
   std::array<Traffic, 2> float_traffic_;  // By stage.

@@ -50,13 +50,19 @@ void FenceCopies::Install(FramePacket& packet) {
 }
 
 void FenceCopies::ReleaseThrough(uint64_t frame) {
-  while (!frames_.empty() && frames_.begin()->first <= frame) {
-    FrameCopies& released = frames_.begin()->second;
-    released.arena.Truncate(0);
-    released.copies.clear();
-    if (spares_.size() < kMaxSpares) spares_.push_back(std::move(released));
-    frames_.erase(frames_.begin());
-  }
+  while (!frames_.empty() && frames_.begin()->first <= frame) Recycle(frames_.begin());
+}
+
+void FenceCopies::Release(uint64_t frame) {
+  if (const auto found = frames_.find(frame); found != frames_.end()) Recycle(found);
+}
+
+void FenceCopies::Recycle(std::map<uint64_t, FrameCopies>::iterator frame) {
+  FrameCopies& released = frame->second;
+  released.arena.Truncate(0);
+  released.copies.clear();
+  if (spares_.size() < kMaxSpares) spares_.push_back(std::move(released));
+  frames_.erase(frame);
 }
 
 }  // namespace sarn::native

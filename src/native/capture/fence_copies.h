@@ -27,6 +27,7 @@ class FenceCopies {
   // Hands the packet its frame's copies, and releases those of earlier frames.
   void Install(FramePacket& packet);
   void ReleaseThrough(uint64_t frame);
+  void Release(uint64_t frame);
 
  private:
   struct FenceCopy {
@@ -39,6 +40,7 @@ class FenceCopies {
   };
 
   FrameCopies& CopiesOf(uint64_t frame);
+  void Recycle(std::map<uint64_t, FrameCopies>::iterator frame);
 
   std::map<uint64_t, FrameCopies> frames_;
   std::vector<FrameCopies> spares_;

@@ -1,6 +1,7 @@
 #include "native/capture/fence_coupling.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/log.h"
 #include "native/capture/cvars.h"
@@ -25,12 +26,12 @@ void FenceCoupling::FenceReached(uint32_t value, const PhysicalMemory& memory) {
   while (HasPending() && IsReached(pending_[next_pending_].fence, value)) {
     // By value: the queue changes while the lock is released.
     const PendingCopy copy = pending_[next_pending_];
-    bool safe = FrameRecorded(copy);
+    bool safe = Settled(copy);
     if (!safe) {
       const WaitFor what = ChooseWait(copy);
       safe = what != WaitFor::kNothing && WaitForRenderer(lock, copy, what);
-      // Finishing the frame has taken its entries off the queue.
-      if (FrameRecorded(copy)) continue;
+      // Finishing or dropping the frame has taken its entries off the queue.
+      if (Settled(copy)) continue;
     }
     if (!safe) {
       // Too late for a copy to reach the packet: the fence goes through unprotected.
@@ -54,9 +55,7 @@ FenceCoupling::WaitFor FenceCoupling::ChooseWait(const PendingCopy& copy) const 
 }
 
 bool FenceCoupling::WaitForRenderer(Lock& lock, const PendingCopy& copy, WaitFor what) {
-  const auto done = [&] {
-    return FrameRecorded(copy) || (what == WaitFor::kDraw && DrawRecorded(copy));
-  };
+  const auto done = [&] { return Settled(copy) || (what == WaitFor::kDraw && DrawRecorded(copy)); };
   if (done()) return true;
 
   ++stats_.waits;
@@ -68,6 +67,8 @@ bool FenceCoupling::WaitForRenderer(Lock& lock, const PendingCopy& copy, WaitFor
       step = std::min(step, recording_ == copy.frame ? kDrawPollInterval : kFrameStartPollInterval);
     }
     frame_recorded_.wait_for(lock, step);
+    // The game may have dropped the frame meanwhile.
+    DrainIncoming();
   }
   stats_.wait_ms += Milliseconds(clock_.Now() - start);
   if (done()) return true;
@@ -82,18 +83,66 @@ void FenceCoupling::Copy(const PendingCopy& copy, const PhysicalMemory& memory) 
   }
 }
 
-void FenceCoupling::DrainIncoming() {
+void FenceCoupling::DropFrame(uint64_t frame) {
   {
     std::lock_guard lock(incoming_mutex_);
-    incoming_.swap(incoming_spare_);
+    incoming_drops_.push_back(frame);
   }
+  // The command processor may be waiting for this very frame; it looks again when woken.
+  frame_recorded_.notify_all();
+}
+
+bool FenceCoupling::FrameDropped(const PendingCopy& copy) const {
+  return !dropped_.empty() && std::ranges::binary_search(dropped_, copy.frame);
+}
+
+void FenceCoupling::Spill(const PendingCopy& copy) {
+  std::lock_guard lock(incoming_mutex_);
+  incoming_.push_back(copy);
+  spilling_.store(true, std::memory_order_relaxed);
+}
+
+void FenceCoupling::DrainIncoming() {
   // Shifting only when most entries are spent keeps the cost per entry constant.
   if (2 * next_pending_ >= pending_.size()) {
     pending_.erase(pending_.begin(), pending_.begin() + next_pending_);
     next_pending_ = 0;
   }
+  {
+    // While the game spills, the ring stands still.
+    std::lock_guard lock(incoming_mutex_);
+    const uint64_t head = ring_head_.load(std::memory_order_acquire);
+    uint64_t slot = ring_tail_.load(std::memory_order_relaxed);
+    // In frame order: once the newest is recorded, so is every other.
+    if (slot != head && FrameRecorded(ring_[(head - 1) % kRingSlots])) slot = head;
+    for (; slot != head; ++slot) {
+      const PendingCopy& copy = ring_[slot % kRingSlots];
+      if (!FrameRecorded(copy)) pending_.push_back(copy);
+    }
+    ring_tail_.store(head, std::memory_order_release);
+    incoming_.swap(incoming_spare_);
+    spilling_.store(false, std::memory_order_relaxed);
+    incoming_drops_.swap(drops_spare_);
+  }
   pending_.insert(pending_.end(), incoming_spare_.begin(), incoming_spare_.end());
   incoming_spare_.clear();
+  // A frame's copies were queued before its drop, so none of them can come later.
+  for (const uint64_t frame : drops_spare_) Drop(frame);
+  drops_spare_.clear();
+  SkipSettled();
+}
+
+void FenceCoupling::Drop(uint64_t frame) {
+  copies_.Release(frame);
+  if (frame >= recorded_frames_) dropped_.insert(std::ranges::upper_bound(dropped_, frame), frame);
+}
+
+void FenceCoupling::SkipSettled() {
+  while (HasPending() && Settled(pending_[next_pending_])) ++next_pending_;
+  // Behind the oldest pending copy, no copy of a dropped frame is left.
+  const uint64_t oldest =
+      HasPending() ? pending_[next_pending_].frame : std::numeric_limits<uint64_t>::max();
+  std::erase_if(dropped_, [oldest](uint64_t frame) { return frame < oldest; });
 }
 
 void FenceCoupling::ApplyFenceCopies(FramePacket& packet) {
@@ -109,7 +158,6 @@ void FenceCoupling::FenceCopiesRecorded(uint64_t frame) {
     if (recording_ <= frame) recording_.reset();
     recorded_frames_ = std::max(recorded_frames_, frame + 1);
     DrainIncoming();
-    while (HasPending() && FrameRecorded(pending_[next_pending_])) ++next_pending_;
     copies_.ReleaseThrough(frame);
     if (frame % kCaptureReportFrames == 0) LogStatistics();
   }

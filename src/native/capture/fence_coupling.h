@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -18,19 +19,34 @@ namespace sarn::native {
 // has either been recorded by the renderer, waited for within a time limit, or had its geometry
 // copied.
 //
-// Locks nest as mutex_, then incoming_mutex_. The game takes only the second, so it never waits
-// for the command processor or the renderer.
+// Locks nest as mutex_, then incoming_mutex_. The game takes only the second, and only to drop a
+// frame or when the copies it queued fill the ring, so it never waits for the command processor or
+// the renderer: what it reports is settled by whichever of those two next takes mutex_.
 class FenceCoupling {
  public:
   // `guest_frame` is the number of the frame that the game is still drawing.
   FenceCoupling(const std::atomic<uint64_t>& guest_frame, Clock& clock)
       : guest_frame_(guest_frame), clock_(clock) {}
 
-  // The game's Direct3D thread.
-  void Queue(const PendingCopy& copy) {
-    std::lock_guard lock(incoming_mutex_);
-    incoming_.push_back(copy);
+  // The game's Direct3D thread. Takes no lock while the ring has room: a copy is there for the
+  // command processor from the moment this returns.
+  void Queue(uint64_t frame, uint32_t draw, uint32_t fence, const DrawGeometry& geometry) {
+    const uint64_t head = ring_head_.load(std::memory_order_relaxed);
+    if (!spilling_.load(std::memory_order_relaxed) &&
+        head - ring_tail_.load(std::memory_order_acquire) < kRingSlots) {
+      PendingCopy& slot = ring_[head % kRingSlots];
+      slot.frame = frame;
+      slot.draw = draw;
+      slot.fence = fence;
+      slot.geometry = geometry;
+      ring_head_.store(head + 1, std::memory_order_release);
+    } else {
+      Spill({frame, draw, fence, geometry});
+    }
   }
+  // The game's Direct3D thread, after the frame's last Queue(): its packet will never be recorded.
+  // Frames before it keep their copies and their claim on the renderer.
+  void DropFrame(uint64_t frame);
 
   // The command processor's thread: makes the draws up to this fence value safe.
   void FenceReached(uint32_t value, const PhysicalMemory& memory);
@@ -51,9 +67,19 @@ class FenceCoupling {
     double wait_ms = 0;
   };
 
+  // A frame or two of draws. Once it is full, copies go to incoming_ until the next drain, so that
+  // they stay in capture order.
+  static constexpr uint64_t kRingSlots = 8192;
+
+  void Spill(const PendingCopy& copy);
   void DrainIncoming();
+  void Drop(uint64_t frame);
   bool HasPending() const { return next_pending_ < pending_.size(); }
   bool FrameRecorded(const PendingCopy& copy) const { return copy.frame < recorded_frames_; }
+  bool FrameDropped(const PendingCopy& copy) const;
+  // Needs neither a copy nor a wait any more.
+  bool Settled(const PendingCopy& copy) const { return FrameRecorded(copy) || FrameDropped(copy); }
+  void SkipSettled();
   bool DrawRecorded(const PendingCopy& copy) const;
   WaitFor ChooseWait(const PendingCopy& copy) const;
   bool WaitForRenderer(Lock& lock, const PendingCopy& copy, WaitFor what);
@@ -63,15 +89,25 @@ class FenceCoupling {
   const std::atomic<uint64_t>& guest_frame_;
   Clock& clock_;
 
+  // Written by the game alone; read under mutex_.
+  std::unique_ptr<PendingCopy[]> ring_ = std::make_unique<PendingCopy[]>(kRingSlots);
+  std::atomic<uint64_t> ring_head_ = 0;
+  std::atomic<uint64_t> ring_tail_ = 0;
+  std::atomic<bool> spilling_ = false;
+
   std::mutex incoming_mutex_;
-  std::vector<PendingCopy> incoming_;
+  std::vector<PendingCopy> incoming_;  // After what the ring holds.
+  std::vector<uint64_t> incoming_drops_;
 
   std::mutex mutex_;
   std::condition_variable frame_recorded_;
   std::vector<PendingCopy> incoming_spare_;
+  std::vector<uint64_t> drops_spare_;
   // In capture order from next_pending_ on. Unlike a deque it stops allocating.
   std::vector<PendingCopy> pending_;
   size_t next_pending_ = 0;
+  // Ascending; only frames that may still have pending copies.
+  std::vector<uint64_t> dropped_;
   FenceCopies copies_;
   std::optional<uint64_t> recording_;
   uint64_t recorded_frames_ = 0;

@@ -12,12 +12,13 @@ namespace sarn::native {
 class GuestDevice {
  public:
   static constexpr uint32_t kViewportWords = 6;
+  static constexpr uint32_t kRingPointerWord = 0x30;
 
   GuestDevice(GuestSpace memory, uint32_t address) : memory_(memory), bytes_(memory.At(address)) {}
 
   const GuestSpace& memory() const { return memory_; }
 
-  uint32_t RingPointer() const { return Word(0x30); }
+  uint32_t RingPointer() const { return Word(kRingPointerWord); }
   // Physical; 0 while the device has no ring.
   uint32_t RingPosition() const { return memory_.ToPhysical(RingPointer()); }
   const uint8_t* FetchConstants() const { return bytes_ + 0x480; }

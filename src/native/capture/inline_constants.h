@@ -18,7 +18,9 @@ class InlineConstants {
   // The game fills `data` after its call has returned, so it is read only at the next call of any
   // of these functions.
   void BeginUpload(ShaderStage stage, uint32_t start, uint32_t count, const uint8_t* data);
-  void CompleteUpload();
+  void CompleteUpload() {
+    if (pending_.data) CopyUpload();
+  }
 
   void OnSet(ShaderStage stage, uint32_t start, uint32_t count);
   // Bit 63 - i of `mask` stands for constants 4i to 4i + 3.
@@ -27,12 +29,17 @@ class InlineConstants {
   // The constants in force, valid inside the runs of `use`: `device_constants` itself, or `scratch`
   // when some are overridden.
   const uint8_t* Resolve(ShaderStage stage, const uint8_t* device_constants, const ConstantUse& use,
-                         ConstantBlock& scratch);
+                         ConstantBlock& scratch) {
+    CompleteUpload();
+    const Bank& bank = BankOf(stage);
+    return bank.any ? Overlay(bank, device_constants, use, scratch) : device_constants;
+  }
 
  private:
   struct Bank {
     ConstantBlock values{};
     std::bitset<kFloatConstants> overridden;
+    bool any = false;  // overridden.any(), read at every draw.
   };
   struct Upload {
     const uint8_t* data = nullptr;
@@ -42,6 +49,9 @@ class InlineConstants {
   };
 
   Bank& BankOf(ShaderStage stage) { return banks_[static_cast<size_t>(stage)]; }
+  void CopyUpload();
+  static const uint8_t* Overlay(const Bank& bank, const uint8_t* device_constants,
+                                const ConstantUse& use, ConstantBlock& scratch);
 
   std::array<Bank, 2> banks_;
   Upload pending_;

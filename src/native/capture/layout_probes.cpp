@@ -11,7 +11,6 @@
 namespace sarn::native {
 namespace {
 
-constexpr uint32_t kProbedDraws = 6;
 constexpr uint32_t kSurfaceWords = 12;
 
 constexpr uint32_t kDrawsPerReport = 2000;
@@ -28,9 +27,7 @@ std::string Words(const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
-void LayoutProbe::OnDraw(std::string_view name, const GuestDevice& device, uint64_t frame) {
-  const int32_t wanted = SARN_GET(sarn_native_layout_probe);
-  if (wanted <= 0 || frame != static_cast<uint64_t>(wanted) || logged_ == kProbedDraws) return;
+void LayoutProbe::Log(const char* name, const GuestDevice& device) {
   ++logged_;
   SARN_LOG_INFO("[native-probe] {} ib={:08X} vs={:08X}/{:016X} ps={:08X}/{:016X}", name,
                 shadow_.index_buffer, shadow_.vertex_shader,

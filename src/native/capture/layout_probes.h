@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "native/capture/cvars.h"
 #include "native/capture/device_shadow.h"
 #include "native/capture/guest_device.h"
 #include "native/capture/shader_registry.h"
@@ -17,9 +18,19 @@ class LayoutProbe {
   LayoutProbe(const DeviceShadow& shadow, const ShaderRegistry& shaders)
       : shadow_(shadow), shaders_(shaders) {}
 
-  void OnDraw(std::string_view name, const GuestDevice& device, uint64_t frame);
+  // Costs a draw no more than one look at the cvar while nothing is to be logged.
+  void OnDraw(const char* name, const GuestDevice& device, uint64_t frame) {
+    const int32_t wanted = SARN_GET(sarn_native_layout_probe);
+    if (wanted > 0 && frame == static_cast<uint64_t>(wanted) && logged_ < kProbedDraws) {
+      Log(name, device);
+    }
+  }
 
  private:
+  static constexpr uint32_t kProbedDraws = 6;
+
+  void Log(const char* name, const GuestDevice& device);
+
   const DeviceShadow& shadow_;
   const ShaderRegistry& shaders_;
   uint32_t logged_ = 0;

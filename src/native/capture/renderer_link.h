@@ -18,7 +18,7 @@ class PacketConsumer {
   // lock held. Nothing is called while sarn_native is "off", and the first only while it is "on".
   virtual void NoteGuestSwap(uint64_t frame) = 0;
   // May block until there is room. Returns false when the packet will never be recorded; capture
-  // then counts the frame as recorded and frees its fence copies.
+  // then frees that frame's fence copies, and no earlier frame's.
   virtual bool Submit(FramePacket&& packet) = 0;
   // A cleared packet that keeps its storage, or a new one.
   virtual FramePacket TakeSpare() = 0;

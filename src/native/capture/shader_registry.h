@@ -63,6 +63,8 @@ class ShaderLookupCache {
     }
     return entry.info;
   }
+  // Changes with every registration.
+  uint32_t generation() const { return registry_.generation(); }
 
  private:
   struct Entry {

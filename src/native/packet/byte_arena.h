@@ -16,7 +16,7 @@ inline constexpr uint32_t kFenceArenaBit = 0x80000000;
 // Storage is never cleared and survives Truncate(), so a recycled arena does not allocate.
 class ByteArena {
  public:
-  // An arena ends where its offsets would collide with kFenceArenaBit.
+  // Blocks end where their offsets would collide with kFenceArenaBit; only a pad goes beyond.
   static constexpr size_t kMaxBytes = kFenceArenaBit;
 
   ByteArena() = default;
@@ -28,7 +28,7 @@ class ByteArena {
   uint32_t size() const { return static_cast<uint32_t>(len_); }
   size_t capacity() const { return cap_; }
 
-  bool HasRoom(uint64_t bytes) const { return bytes <= kMaxBytes - len_; }
+  bool HasRoom(uint64_t bytes) const { return len_ <= kMaxBytes && bytes <= kMaxBytes - len_; }
 
   // Adds `bytes` unwritten bytes at offset size(); the caller has asked HasRoom(). Pointers into
   // the arena do not survive the next Grow() or Append().
@@ -47,6 +47,10 @@ class ByteArena {
     std::copy_n(bytes.data(), bytes.size(), Grow(bytes.size()));
     return offset;
   }
+
+  // Adds `bytes` unwritten bytes that no offset names, also beyond kMaxBytes, so that a reader may
+  // take a block near the end at its full size. Nothing is added after a pad.
+  void Pad(size_t bytes) { Grow(bytes); }
 
   // Forgets everything from `size` on.
   void Truncate(uint32_t size) { len_ = size; }

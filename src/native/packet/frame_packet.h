@@ -27,6 +27,8 @@ struct FramePacket {
 
   // Appends a record with its command. The reference is valid until the next one of its kind.
   DrawCommand& Add(const DrawCommand& draw, uint32_t ring_position = 0);
+  // A blank draw, made in place.
+  DrawCommand& AddDraw(uint32_t ring_position);
   ClearCommand& Add(const ClearCommand& clear, uint32_t ring_position = 0);
   ResolveCommand& Add(const ResolveCommand& resolve, uint32_t ring_position = 0);
   QueryCommand& Add(const QueryCommand& query, uint32_t ring_position = 0);

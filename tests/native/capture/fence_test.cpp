@@ -152,16 +152,83 @@ TEST_F(Fence, ADiscardedFrameIsNotWaitedForAndItsCopiesAreFreed) {
   }
 }
 
-// The steady clock, read by nothing but the fence coupling's waits.
+TEST_F(Fence, AFrameDroppedMidwayLeavesTheFramesQueuedBeforeItTheirCopies) {
+  const ScopedCvar copy_at_once("sarn_native_fence_wait", "false");
+  Draw(0);
+  PassFence();
+  Draw(1);
+  const uint32_t fence = game_->InsertFence();
+  FramePacket& queued = Swap();
+  Draw(2);
+  {
+    const ScopedCvar off("sarn_native", "off");
+    game_->Present();
+  }
+  WriteFence(fence);
+  FillVertices(200);
+  feedback_.ApplyFenceCopies(queued);
+  EXPECT_THAT(CopiedVertices(queued, queued.draws[0]), ElementsAre(100, 101, 102));
+  EXPECT_THAT(CopiedVertices(queued, queued.draws[1]), ElementsAre(101, 102, 103));
+  feedback_.FenceCopiesRecorded(queued.frame);
+}
+
+TEST_F(Fence, DrawsBeyondWhatTheGameCanQueueWithoutALockAreCopiedToo) {
+  constexpr uint32_t kDraws = 9000;
+  for (uint32_t i = 0; i < kDraws; ++i) Draw(i % 8);
+  PassFence();
+  FramePacket& packet = Swap();
+  feedback_.ApplyFenceCopies(packet);
+  ASSERT_THAT(packet.draws, SizeIs(kDraws));
+  for (uint32_t i = 0; i < kDraws; i += 997) {
+    EXPECT_THAT(CopiedVertices(packet, packet.draws[i]),
+                ElementsAre(100 + i % 8, 101 + i % 8, 102 + i % 8))
+        << i;
+  }
+  feedback_.FenceCopiesRecorded(packet.frame);
+}
+
+TEST_F(Fence, APacketTakesNoCopyForADrawItLacksNorOverADrawsOwnSnapshot) {
+  Draw(0);
+  Draw(1);
+  PassFence();
+  FramePacket& packet = Swap();
+  // Only the first draw is left, in storage of its own size, and it has a snapshot already.
+  packet.draws = std::vector(packet.draws.begin(), packet.draws.begin() + 1);
+  DrawCommand& own = packet.draws[0];
+  own.first_vertex = 7;
+  own.snapshot_vertices = 1;
+  Draw(2);
+  PassFence();
+  FramePacket& next = Swap();
+  next.draws = std::vector<DrawCommand>();
+
+  feedback_.ApplyFenceCopies(packet);
+  EXPECT_EQ(std::tuple(own.first_vertex, own.snapshot_vertices, own.stream_snapshot_offsets[0]),
+            std::tuple(7u, 1u, 0u));
+  feedback_.FenceCopiesRecorded(packet.frame);
+  feedback_.ApplyFenceCopies(next);
+  EXPECT_NE(next.fence_arena.size(), 0u) << "the copies of the draws that it lacks";
+  feedback_.FenceCopiesRecorded(next.frame);
+}
+
+// The steady clock, read by nothing but the fence coupling's waits. A closed gate holds every
+// reader, which reads it with the copy lock held.
 class WatchedClock final : public Clock {
  public:
   TimePoint Now() override {
     ++reads;
+    closed.wait(true);
     return Steady().Now();
   }
   void SleepUntil(TimePoint time) override { Steady().SleepUntil(time); }
 
+  void Open() {
+    closed = false;
+    closed.notify_all();
+  }
+
   std::atomic<uint32_t> reads = 0;
+  std::atomic<bool> closed = false;
 };
 
 WatchedClock g_watched_clock;
@@ -193,6 +260,36 @@ TEST_F(FenceWait, TheDrawWaitedForIsKeptWhileTheQueueGrowsBehindIt) {
   for (const DrawCommand& draw : {packet.draws.front(), packet.draws.back()}) {
     EXPECT_THAT(CopiedVertices(packet, draw), ElementsAre(101, 102, 103));
   }
+}
+
+TEST_F(FenceWait, TheGameDropsFramesWhileTheProcessorHoldsTheCopyLock) {
+  Draw(0);
+  const uint32_t fence = game_->InsertFence();
+  const uint64_t frame = Swap().frame;
+  const uint32_t reads = g_watched_clock.reads;
+  g_watched_clock.closed = true;
+  std::future<void> processor =
+      std::async(std::launch::async, [this, fence] { WriteFence(fence); });
+  const bool waiting = WaitUntil([&] { return g_watched_clock.reads > reads; });
+  std::future<void> game = std::async(std::launch::async, [this] {
+    Draw(1);
+    {
+      const ScopedCvar off("sarn_native", "off");
+      game_->Present();
+    }
+    renderer_.stopped = true;
+    Draw(2);
+    game_->Present();
+    AttachPacketConsumer(nullptr);
+    Draw(3);
+    game_->Present();
+  });
+  EXPECT_TRUE(waiting && WaitUntil([&] { return game.wait_for(0s) == std::future_status::ready; }))
+      << "a discard waited for the copy lock";
+  g_watched_clock.Open();
+  game.get();
+  feedback_.FenceCopiesRecorded(frame);
+  processor.get();
 }
 
 // Records each frame on a thread of its own, reading the vertices as the backend would.

@@ -20,6 +20,7 @@ class HookedGame {
 
   game::Direct3D* operator->() { return &d3d_; }
   game::Guest guest() const { return d3d_.guest(); }
+  const quor::memory::Memory& memory() const { return *runtime_.memory(); }
 
  private:
   game::Guest SetUp(bool with_gpu, Clock& clock);

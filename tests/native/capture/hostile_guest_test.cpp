@@ -1,3 +1,4 @@
+#include "native/capture/capture.h"
 #include "native/packet/draw_data.h"
 #include "standin/game/d3d/functions.h"
 #include "tests/native/capture/capture_fixture.h"
@@ -75,6 +76,18 @@ TEST_F(HostileGuest, UnreadableInlineDataAndRectanglesDropTheirCommand) {
   }
   Draw(2);
   EXPECT_EQ(Outline(Finish()), "D1 C D2");
+}
+
+TEST_F(HostileGuest, AQueryWhoseDeviceCannotBeReadIsRecordedWithoutARingPosition) {
+  const game::Query query = game_->CreateQuery();
+  const GuestSpace memory(game_.memory());
+  for (const uint32_t device : {kUnmapped, 0xFFFFFFF0u}) {
+    Store(query.object + game::query_word::kDevice, {device});
+    ProcessCapture().OnQueryIssue(memory, query.object, game::kQueryEnd);
+  }
+  const FramePacket& packet = Finish();
+  ASSERT_EQ(Outline(packet), "Q Q");
+  EXPECT_THAT(packet.commands, testing::Each(testing::Field(&Command::ring_position, 0u)));
 }
 
 TEST_F(HostileGuest, ContainersAreReadOnlyAsFarAsTheyAreSound) {

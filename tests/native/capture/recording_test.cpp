@@ -289,6 +289,10 @@ TEST_F(Recording, ACommandBufferDrawsWhereItIsRunAndNotWhereItWasRecorded) {
   EXPECT_EQ(ConstantX(later, later.draws[0].vs_consts_offset, 0), 5);
   EXPECT_EQ(later.draws[0].snapshot_vertices, 0u);
   EXPECT_THAT(Words(later, later.draws[1].inline_vertex_offset, 4), ElementsAre(77));
+  for (const DrawCommand& draw : later.draws) {
+    EXPECT_THAT(later.Bytes(draw.ps_consts_offset, kConstantBlockBytes),
+                SizeIs(kConstantBlockBytes));
+  }
 
   game_->BeginCommandBuffer(buffer);
   Draw(5);
@@ -338,6 +342,25 @@ TEST_F(Recording, AQueryIsNotReadyThenHasItsResultOrFallsBackToTheGame) {
           "old, 2 not ready yet, 1 fell back to the command processor (2 query objects)"));
 }
 
+TEST_F(Recording, WithoutAResultAddressOrADeviceTheHooksOnlyCallTheGame) {
+  const game::Query query = game_->CreateQuery();
+  game_->IssueQuery(query, game::kQueryEnd);
+  uint32_t samples = 0;
+  ASSERT_FALSE(game_->GetQueryData(query, samples)) << "capture says that it is not ready";
+  EXPECT_EQ(game_.guest().Call(sub_832BA500, query.object, 0), 1u) << "the game's own answer";
+
+  const game::CommandBuffer buffer = game_->CreateCommandBuffer();
+  const game::UserData data =
+      game_->BeginIndexedVertices(Primitive::kPoints, 0, 1, 1, game::IndexFormat::k32, 4);
+  // A captured command would take the open draw's data now, before the game has written it.
+  game_.guest().Call(sub_838087C8, 0, buffer.object);
+  Store(data.vertices, {9});
+  Store(data.indices, {0});
+  const FramePacket& packet = Swap();
+  ASSERT_EQ(Outline(packet), "Q D0");
+  EXPECT_THAT(Words(packet, packet.draws[0].inline_vertex_offset, 4), ElementsAre(9));
+}
+
 // Last: every arena that the process creates from now on starts as large as this one.
 TEST_F(Recording, ACommandThatWouldTakeTheArenaPastTheFenceBitIsDropped) {
   FramePacket full;
@@ -366,6 +389,27 @@ TEST_F(Recording, ACommandThatWouldTakeTheArenaPastTheFenceBitIsDropped) {
   feedback_.ApplyFenceCopies(next);
   ASSERT_EQ(Outline(next), "D1");
   EXPECT_THAT(CopiedVertices(next, next.draws[0]), ElementsAre(101, 102, 103));
+}
+
+TEST_F(Recording, APacketThatEndsAtTheFenceBitHasEveryConstantSlotWhole) {
+  FramePacket full;
+  full.arena.Grow(ByteArena::kMaxBytes);
+  // Room for a draw whose every block is new, and for a few clears after it.
+  full.arena.Truncate(ByteArena::kMaxBytes - xenos_regs::kImageBytes - kFetchBlockBytes -
+                      2 * kConstantBlockBytes);
+  renderer_.spares.push_back(std::move(full));
+  Swap();
+
+  Draw(1);
+  for (int i = 0; i < 8; ++i) game_->Clear(1, 0);
+  const FramePacket& packet = Swap();
+  ASSERT_THAT(packet.draws, SizeIs(1));
+  EXPECT_THAT(packet.clears, SizeIs(testing::Lt(8))) << "the arena is full";
+  const DrawCommand& draw = packet.draws[0];
+  EXPECT_THAT(packet.Bytes(draw.vs_consts_offset, kConstantBlockBytes),
+              SizeIs(kConstantBlockBytes));
+  EXPECT_THAT(packet.Bytes(draw.ps_consts_offset, kConstantBlockBytes),
+              SizeIs(kConstantBlockBytes));
 }
 
 }  // namespace
