@@ -266,6 +266,22 @@ TEST_F(Install, TheHostStartsInTheRootWithItsFlags) {
   EXPECT_TRUE(fs::exists(root_ / "data/spirv") && fs::exists(root_ / "data/user"));
 }
 
+TEST(ReadProgramFilesAhead, ReadsTheHostAndTheLibrariesBesideIt) {
+  const sarn::test::TempFolder root;
+  for (const char* name : {"a.DLL", "b.so", "c.dylib", "sarn_fast.exe", "SARN_FAST.exe",
+                           "sarn_fast.exe.txt", ".dll", "x.dll.txt", "sub/d.dll"}) {
+    sarn::WriteFileText(root / name, "MZ");
+  }
+  sarn::WriteFileText(root / "empty.dll", "");
+  // Says it holds a page, but gives fewer bytes: a file that cannot be read whole is no failure.
+  fs::create_symlink("/sys/devices/system/cpu/online", root / "short.so");
+  std::vector<std::string> read;
+  for (const fs::path& file : ReadProgramFilesAhead(root.path()))
+    read.push_back(file.filename().string());
+  EXPECT_THAT(read, UnorderedElementsAre("a.DLL", "b.so", "c.dylib", "sarn_fast.exe", "empty.dll",
+                                         "short.so"));
+}
+
 TEST(SafePath, RefusesWhateverCouldLeaveTheFolderOrReachADevice) {
   for (const std::string& path : {""s, ".."s, "a/../b"s, "a/.. /b"s, "."s, "/a"s, "a//b"s, "a/"s,
                                   "a\\b"s, "C:x"s, "a:stream"s, "a\0b"s, "NUL"s, "a/con.txt"s,
