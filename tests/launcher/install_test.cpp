@@ -179,6 +179,14 @@ TEST_F(Install, AWrongExecutableWithdrawsTheOldInstallAndTheRightOneIsCopiedAgai
   }
 }
 
+TEST_F(Install, AnExecutableAlteredInPlaceIsCaughtThoughItsJournalEntryIsRight) {
+  SetTool(generator_, "exit 1");
+  ASSERT_THAT(Failure(), StartsWith("Codegen failed"));
+  FlipAByte(root_ / "data/game/default.xex");
+  EXPECT_THAT(Failure(), StartsWith("Your Disc 2 executable (default.xex) differs"));
+  EXPECT_THAT(Copied(), IsEmpty());
+}
+
 TEST_F(Install, OtherDifferencesAreTheUsersCallAndUnlistedMembersAreNone) {
   PickFolders();
   FlipAByte(picks_.disc2 / "audio_rel.pqz");
