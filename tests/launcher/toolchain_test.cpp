@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <signal.h>
 
 #include "launcher/toolchain/codegen.h"
@@ -71,6 +72,8 @@ TEST_F(Toolchain, TheGeneratorRunsOnStagedInputsAndAlteredOutputIsNamed) {
   EXPECT_THAT(Calls("quorlinkrd.exe"),
               ElementsAre("~/data/build|--log-level|info|codegen|sarn_manifest.toml"));
   EXPECT_EQ(Content(root_ / "data/build/assets/default.xexp"), "xexp");
+  EXPECT_EQ(Content(folders_.Generated() / "codegen.partition.json"),
+            "tools/game_dll/codegen.partition.json");
   EXPECT_FALSE(fs::exists(folders_.Generated() / "stale.cpp"));
 
   fs::remove(folders_.Generated() / "sarn_recomp.h");
@@ -85,6 +88,8 @@ TEST_F(Toolchain, CodeGenerationReportsEachFailure) {
   SetTool(generator_, "printf 'head%0600d' 0; exit 7");
   EXPECT_EQ(failure(), "Codegen failed (exit 7). See " + root_.string() +
                            "/data/logs/codegen.log:\n" + std::string(600, '0'));
+  fs::remove(folders_.GameKit() / "codegen.partition.json");
+  EXPECT_THAT(failure(), StartsWith("Codegen failed (exit 7)."));
   fs::remove(generator_);
   EXPECT_EQ(failure(), "Could not start quorlinkrd.exe");
   fs::remove(folders_.GameData() / "default.xexp");
@@ -93,13 +98,21 @@ TEST_F(Toolchain, CodeGenerationReportsEachFailure) {
   EXPECT_THAT(failure(), StartsWith("Could not stage the manifest: "));
 }
 
+TEST_F(Toolchain, TheCheckReportsProgressAfterEveryFiftiethFile) {
+  ExpectedTable gen;
+  for (int i = 0; i < 120; ++i) gen[fmt::format("sarn_recomp.{}.cpp", i)] = {};
+  EXPECT_FALSE(CheckGeneratedCode(run_, gen));
+  EXPECT_THAT(ui_.progress,
+              ElementsAre(DoubleEq(0.70 + 50 * 0.02 / 120), DoubleEq(0.70 + 100 * 0.02 / 120)));
+}
+
 TEST_F(Toolchain, ACancelEndsTheGeneratorAndTheCompilers) {
   SetTool(generator_, "touch generated/default/first; " + kHang);
   ui_.cancel_when = [&] {
     return Hanging().size() == 1 && Value(ui_.progress, Contains(Gt(0.55)));
   };
   EXPECT_FALSE(RunCodegen(run_, expected_.gen));
-  EXPECT_DOUBLE_EQ(ui_.progress.back(), 0.55 + 0.15 / 4) << "one file of four is there";
+  EXPECT_DOUBLE_EQ(ui_.progress.back(), 0.55 + 0.15 * 2 / 4) << "the partition file and one more";
   SetTool(folders_.Compiler(), kHang);
   ui_.cancel_when = [&] { return Hanging().size() == 6; };
   EXPECT_FALSE(Compile());
