@@ -209,6 +209,25 @@ TEST_F(Toolchain, EachTargetLinksThroughItsResponseFile) {
           "~/ios/SARN.app/libquorruntime.dylib|-o|~/library|@~/data/build/link_ios.rsp"));
 }
 
+TEST_F(Toolchain, EachTargetSaysWhatCouldNotStartOrBeMoved) {
+  fs::create_directories(library_ / "in use");
+  EXPECT_FALSE(Link(kAndroidTarget));
+  EXPECT_THAT(error_, StartsWith("Could not put libsarn_game.so in place: "));
+  EXPECT_GT(error_.size(), std::string_view("Could not put libsarn_game.so in place: ").size());
+  fs::remove_all(library_);
+
+  // Goes once Windows' import libraries are made.
+  SetTool(folders_.Linker(), R"(
+    for word; do case $word in /out:*) echo built >"${word#/out:}" ;; esac; done
+    case $* in *ucrtbase.lib*) rm "$0" ;; esac)");
+  EXPECT_FALSE(Link(kWindowsTarget));
+  EXPECT_EQ(error_, "Could not start lld-link.exe");
+  EXPECT_FALSE(Link(kAndroidTarget));
+  EXPECT_EQ(error_, "Could not start ld.lld");
+  EXPECT_FALSE(Link(kIphoneTarget));
+  EXPECT_EQ(error_, "Could not start ld64.lld");
+}
+
 TEST_F(Toolchain, AFailedLinkLeavesNoHalfWrittenLibrary) {
   fs::create_directories(library_ / "in use");
   EXPECT_FALSE(Link(kWindowsTarget));
