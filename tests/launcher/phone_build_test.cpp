@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <cstdlib>
+
 #include "launcher/install/installer.h"
 #include "launcher/phone/zip_writer.h"
 #include "support/files.h"
@@ -18,7 +20,8 @@ using testing::HasSubstr;
 using testing::StartsWith;
 
 // A saved shader is its own HLSL here. Its module is an empty one, and for the iPhone, where
-// nothing reads it, the HLSL that reached the compiler.
+// nothing reads it, the HLSL that reached the compiler. The compiler keeps a copy of each HLSL
+// in "given".
 class PhoneBuild : public ReleaseRig {
  protected:
   PhoneBuild() {
@@ -35,6 +38,7 @@ class PhoneBuild : public ReleaseRig {
     SetTool(folders_.Tools() / "XenosRecomp.exe", R"(cp "$1" "$2")");
     SetTool(folders_.Tools() / "dxc.exe", R"(
       shift $(($# - 2))
+      mkdir -p "$root/given" && cp "$2" "$root/given/${2##*/}"
       case $PWD in
         *ios) cp "$2" "$1" ;;
         *) printf '\3\2\43\7\0\0\1\0\0\0\0\0\1\0\0\0\0\0\0\0' >"$1" ;;
@@ -43,8 +47,9 @@ class PhoneBuild : public ReleaseRig {
     EXPECT_TRUE(RunInstall(root_, picks_, machine_, ui_, error_)) << error_;
   }
 
-  void Save(const std::string& name, const std::string& hlsl = "") {
-    WriteFileText(folders_.Data() / "shader_cache" / (name + ".bin"), hlsl);
+  void Save(const std::string& name, const std::string& hlsl = "",
+            const fs::path& folder = "data/shader_cache") {
+    WriteFileText(root_ / folder / (name + ".bin"), hlsl);
   }
 
   // The build's error; empty when it succeeded.
@@ -102,6 +107,12 @@ TEST_F(PhoneBuild, AndroidLibraryIsRebuiltOnlyForANewHost) {
   WriteFileText(root_ / "android/link/libsarn_fast.so", "newer");
   ASSERT_EQ(Build(RunAndroidBuild), "");
   EXPECT_EQ(Calls("lld-link.exe").size(), links + 1);
+  for (const char* name : {"pack.txt", "libsarn_game.so"}) {
+    fs::remove(pack_ / name);
+    const size_t before = Calls("lld-link.exe").size();
+    ASSERT_EQ(Build(RunAndroidBuild), "") << name;
+    EXPECT_EQ(Calls("lld-link.exe").size(), before + 1) << name;
+  }
 }
 
 TEST_F(PhoneBuild, AFailedIphoneLinkIsDoneAgain) {
@@ -130,6 +141,31 @@ TEST_F(PhoneBuild, AdaptsEachShaderAsItsNameAndTextAsk) {
   ASSERT_EQ(Build(RunIphoneBuild), "");
   EXPECT_EQ(Content(app_ / "spirv/ps_D258EBE32001470C_tiles2.spv"),
             "r0.y = c255.x;" + first + "oC0.z = select(r0.w > 0.0, max(r1.x, 0.0625), c255.z);");
+}
+
+TEST_F(PhoneBuild, ThePhonesOwnSavedShadersComeFirstAndDataShaderCacheWins) {
+  Save("vs_A", "phone", "iphone/shader_cache");
+  Save("vs_A", "data");
+  Save("vs_B", "phone", "iphone/shader_cache");
+  Save("vs_C", "android", "android/shader_cache");
+  WriteFileText(root_ / "iphone/Documents/left from testing", "");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  EXPECT_EQ(Content(app_ / "spirv/vs_A.spv"), "data");
+  EXPECT_EQ(Content(app_ / "spirv/vs_B.spv"), "phone");
+  EXPECT_FALSE(FileExists(app_ / "spirv/vs_C.spv"));
+  EXPECT_FALSE(FileExists(root_ / "iphone/Documents"));
+  ASSERT_EQ(Build(RunAndroidBuild), "");
+  EXPECT_TRUE(FileExists(pack_ / "spirv/vs_C.spv"));
+  EXPECT_FALSE(FileExists(pack_ / "spirv/vs_B.spv"));
+}
+
+TEST_F(PhoneBuild, AndroidRewritesTheConstantLoadsOfEveryShader) {
+  const std::string load = "vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 4)";
+  for (const char* name : {"vs_5338696E6825DEA1", "ps_6A340C638FB8D4C2", "vs_A"}) Save(name, load);
+  ASSERT_EQ(Build(RunAndroidBuild), "");
+  for (const char* name : {"vs_5338696E6825DEA1", "ps_6A340C638FB8D4C2", "vs_A"}) {
+    EXPECT_EQ(Content(root_ / "given" / (std::string(name) + ".hlsl")), "(g_SC.u[0][1])") << name;
+  }
 }
 
 TEST_F(PhoneBuild, AFailedWriteIsAFailure) {
@@ -163,6 +199,22 @@ TEST_F(PhoneBuild, AFailedWriteIsAFailureForAndroidToo) {
     cd "$root/android/pack" && touch libsarn_game.so.new && mkdir pack.txt)");
   EXPECT_EQ(Build(RunAndroidBuild), "Could not write " + (pack_ / "pack.txt").string());
   EXPECT_FALSE(FileExists(root_ / "android/sarn-android-pack.zip"));
+}
+
+TEST_F(PhoneBuild, AFailedWriteOfTheLoweredModuleFailsItsShader) {
+  // Immutable, it can be read but not written, even by root.
+  struct Locked {
+    ~Locked() { std::system(("chattr -i '" + file.string() + "' 2>/dev/null").c_str()); }
+    fs::path file;
+  } locked{pack_ / "spirv/vs_A.spv.tmp"};
+  Save("vs_A");
+  SetTool(folders_.Tools() / "dxc.exe", R"(
+    shift $(($# - 2))
+    printf '\3\2\43\7\0\0\1\0\0\0\0\0\1\0\0\0\0\0\0\0' >"$1" && chattr +i "$1")");
+  EXPECT_THAT(Build(RunAndroidBuild), StartsWith("1 shaders could not be translated"));
+  EXPECT_THAT(Content(folders_.Build() / "spirv_android/vs_A.log"),
+              HasSubstr("Could not write " + locked.file.string()));
+  EXPECT_FALSE(FileExists(pack_ / "spirv/vs_A.spv"));
 }
 
 TEST_F(PhoneBuild, CancelStopsTheShadersWithoutASummary) {
