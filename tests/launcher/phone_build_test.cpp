@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "launcher/install/installer.h"
@@ -224,6 +225,56 @@ TEST_F(PhoneBuild, CancelStopsTheShadersWithoutASummary) {
   for (int i = 0; i < 1000; ++i) Save(fmt::format("vs_B{}", i));
   EXPECT_EQ(Build(RunAndroidBuild), "Cancelled.");
   EXPECT_THAT(ui_.lines, testing::Not(Contains(HasSubstr("newly translated"))));
+}
+
+// What read_zip.py says of the archive.
+std::string ReadBack(const fs::path& archive, const fs::path& folder, const std::string& prefix) {
+  const std::string command =
+      fmt::format("{} '{}' '{}' '{}'", READ_ZIP, archive.string(), folder.string(), prefix);
+  std::string text;
+  FILE* const reader = popen(command.c_str(), "r");
+  char piece[4096];
+  while (const size_t count = fread(piece, 1, sizeof piece, reader)) text.append(piece, count);
+  EXPECT_EQ(pclose(reader), 0) << text;
+  return text;
+}
+
+TEST(ZipFolder, PythonsReaderFindsEveryFieldAsTheFormatWantsIt) {
+  const sarn::test::TempFolder temp;
+  const fs::path tree = temp / "tree", archive = temp / "out.zip";
+  std::string big(3 << 20 | 5, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 / 3 + i / 4099);
+  WriteFileText(tree / "SARN.app/Assets.car", big);
+  WriteFileText(tree / "SARN.app/sarn", "program");
+  WriteFileText(tree / "SARN.app/SARN", "not the program");
+  WriteFileText(tree / "SARN.app/libMoltenVK.dylib", "library");
+  WriteFileText(tree / "SARN.app/Info.plist", "");
+  fs::create_directories(tree / "SARN.app/spirv");
+  ASSERT_TRUE(ZipFolder(tree, "Payload/", archive, true));
+  EXPECT_EQ(ReadBack(archive, tree, "Payload/"),
+            "members 8 comment 0\n"
+            "Payload/ 41ED0010 0 ok\n"
+            "Payload/SARN.app/ 41ED0010 0 ok\n"
+            "Payload/SARN.app/Assets.car 81A40000 3145733 ok\n"
+            "Payload/SARN.app/Info.plist 81A40000 0 ok\n"
+            "Payload/SARN.app/SARN 81A40000 15 ok\n"
+            "Payload/SARN.app/libMoltenVK.dylib 81ED0000 7 ok\n"
+            "Payload/SARN.app/sarn 81ED0000 7 ok\n"
+            "Payload/SARN.app/spirv/ 41ED0010 0 ok\n");
+}
+
+TEST(ZipFolder, HoldsAtMost65535Members) {
+  const sarn::test::TempFolder temp;
+  const fs::path tree = temp / "tree", archive = temp / "out.zip";
+  for (int i = 0; i < 65535; ++i) WriteFileText(tree / fmt::format("{:05}", i), "");
+  ASSERT_TRUE(ZipFolder(tree, "", archive, false));
+  EXPECT_THAT(ReadBack(archive, tree, ""),
+              StartsWith("members 65535 comment 0\n00000 81A40000 0 ok\n"));
+  const std::string full = Content(archive);
+  WriteFileText(tree / "65535", "");
+  EXPECT_FALSE(ZipFolder(tree, "", archive, false));
+  EXPECT_EQ(Content(archive), full);
+  EXPECT_TRUE(FileExists(temp / "out.zip.part"));
 }
 
 TEST(ZipFolder, RefusesWhatItCannotStoreAndKeepsTheOldArchive) {
