@@ -5,6 +5,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
 
 import pytest
@@ -262,9 +263,18 @@ def test_window_picks_installs_cancels_and_plays(release, tmp_path):
     expect_the_game(release, tmp_path / "game.png")
 
 
+def explorers():
+    """{pid: arguments} of the Explorer processes that Wine runs."""
+    found = {}
+    for command_line in pathlib.Path("/proc").glob("[0-9]*/cmdline"):
+        with contextlib.suppress(OSError):
+            words = command_line.read_bytes().decode(errors="replace").split("\0")
+            if words[0].lower().endswith("\\explorer.exe"):
+                found[int(command_line.parent.name)] = " ".join(words[1:]).rstrip()
+    return found
+
+
 def test_window_builds_for_both_phones_and_cancels_one(release, tmp_path):
-    shutil.copy(harness.BIN / "explorer_stand_in.exe", release.root / "explorer.exe")
-    shown = release.root / "shown.txt"
     # While "hold" is there, the shader compiler says so in "held" and waits for "go".
     notes = release.wrap_compiler('exec "$real" "$@"')
     (notes / "glslangValidator").write_text(
@@ -284,8 +294,11 @@ def test_window_builds_for_both_phones_and_cancels_one(release, tmp_path):
              "files to the phone.", "android/sarn-android-pack.zip")):
         window.click(button)
         window.wait_for_text(STATUS, status)
-        wait_for(lambda: shown.exists() and shown.read_text().splitlines()[-1] ==
-                 "/select," + windows_path(release.root / built), f"Explorer on {built}")
+        selected = "/select," + windows_path(release.root / built)
+        (explorer,) = wait_for(lambda: [pid for pid, arguments in explorers().items()
+                                        if arguments == selected], f"Explorer on {built}")
+        os.kill(explorer, signal.SIGKILL)
+        wait_for(lambda: explorer not in explorers(), "Explorer to end")
 
     next(release.root.glob("android/pack/spirv/*.spv")).unlink()
     (notes / "hold").touch()
@@ -295,7 +308,7 @@ def test_window_builds_for_both_phones_and_cancels_one(release, tmp_path):
     window.wait_for_text(STATUS, "Cancelling...")
     (notes / "go").touch()
     window.wait_for_text(STATUS, "Cancelled. Install again to continue where it stopped.")
-    assert len(shown.read_text().splitlines()) == 2
+    assert not any(arguments.startswith("/select,") for arguments in explorers().values())
     window.probe(TITLE, "close")
     assert window.process.wait(harness.PATIENCE) == 0
 
