@@ -73,13 +73,15 @@ def add_phone_kits(release):
 def reference_code(discs):
     """What the code generator makes of the discs' executables, as {path: bytes}."""
     with tempfile.TemporaryDirectory() as work:
+        partition = KIT / "codegen.partition.json"
         write_folder(work, {"assets/default.xex": discs.disc2["default.xex"],
-                            "assets/default.xexp": discs.update["default.xexp"]})
+                            "assets/default.xexp": discs.update["default.xexp"],
+                            f"generated/default/{partition.name}": partition.read_bytes()})
         subprocess.run([BUILD / "linux/bin/tools/quorlinkrd", "--log-level", "info", "codegen",
                         KIT / "sarn_manifest.toml"], cwd=work, check=True, stdout=subprocess.DEVNULL)
         output = pathlib.Path(work, "generated/default")
         return {path.relative_to(output).as_posix(): path.read_bytes()
-                for path in output.rglob("*") if path.is_file()}
+                for path in output.rglob("*") if path.is_file() and path.name != partition.name}
 
 
 def main():

@@ -1,5 +1,7 @@
 #include "launcher/install/game_start.h"
 
+#include <algorithm>
+
 #include "launcher/run/file_utilities.h"
 #include "launcher/run/folders.h"
 #include "launcher/sources/blob.h"
@@ -47,18 +49,27 @@ bool IsProgramFile(const Path& file) {
          file.filename() == kHostName;
 }
 
+constexpr size_t kReadAheadPieceBytes = size_t{8} << 20;
+
+}  // namespace
+
 // One sequential read is much faster than the page faults with which the host would load them.
-void ReadProgramFilesAhead(const Path& root) {
+std::vector<Path> ReadProgramFilesAhead(const Path& root) {
+  std::vector<Path> opened;
+  std::vector<uint8_t> buffer(kReadAheadPieceBytes);
   for (const Path& file : ListFolder(root)) {
     if (!IsProgramFile(file)) continue;
     std::string ignored;
-    if (const std::unique_ptr<Blob> blob = OpenFileBlob(file, ignored)) {
-      ExtractRange(*blob, 0, blob->Size(), [](auto) { return true; });
+    const std::unique_ptr<Blob> blob = OpenFileBlob(file, ignored);
+    if (!blob) continue;
+    opened.push_back(file);
+    // A piece that fails to read is only read later, by the host; the next one may well succeed.
+    for (uint64_t offset = 0; offset < blob->Size(); offset += buffer.size()) {
+      blob->Read(offset, {buffer.data(), std::min<uint64_t>(blob->Size() - offset, buffer.size())});
     }
   }
+  return opened;
 }
-
-}  // namespace
 
 bool LaunchGame(const Path& root, std::string& error,
                 std::span<const std::string> extra_arguments) {

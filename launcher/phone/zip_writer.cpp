@@ -135,6 +135,7 @@ class Archive {
   bool CopyData(ZipEntry& entry, uint64_t data_offset) {
     std::string ignored;
     const std::unique_ptr<InputFile> file = InputFile::Open(entry.path, ignored);
+    // Where the data ends, not only its size: the central directory must begin within reach.
     if (!file || data_offset + file->Size() > kLargestSizeOrOffset) return false;
     while (const size_t count = file->ReadSome(entry.size, buffer_)) {
       entry.crc = Crc32(entry.crc, {buffer_.data(), count});

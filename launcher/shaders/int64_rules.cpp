@@ -29,7 +29,8 @@ bool PassesThrough(std::string_view opcode) {
   return std::ranges::count(kOpcodes, opcode) != 0;
 }
 
-// These take integers as indices, lengths or selectors, for which a pair will not do.
+// These take integers as indices, lengths or selectors, for which a pair will not do: refused,
+// since passing them through would write a module that no driver accepts.
 bool NeedsScalars(std::string_view opcode) {
   return opcode == "OpAccessChain" || opcode == "OpTypeArray" || opcode == "OpSwitch";
 }

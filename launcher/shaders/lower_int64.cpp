@@ -31,28 +31,32 @@ std::vector<Id> ScanTypes(SpirvModule& module) {
   return int64_types;
 }
 
-// A module may declare a vector type only once, so its 64-bit integer types and its own vector of
-// two words all become one type, under the id of the first 64-bit type.
+// A module may declare a type other than a pointer, a structure or an array only once. Its 64-bit
+// integer types and its own vector of two words all become one type, under the id of the first
+// 64-bit type; and a type that this makes the same as an earlier one, such as a function type
+// that took a signed and one that took an unsigned 64-bit integer, becomes that earlier one.
 class PairType {
  public:
   PairType(SpirvModule& module, const std::vector<Id>& int64_types)
-      : module_(module), id_(int64_types.front()), merged_(int64_types.begin(), int64_types.end()) {
+      : module_(module), id_(int64_types.front()), paired_(int64_types.begin(), int64_types.end()) {
     if (module.FindType(kUintDefinition).empty()) module.SetType(module.NewId(), kUintDefinition);
     definition_ = fmt::format("OpTypeVector {} 2", module.UintType());
-    if (const Id own = module.FindType(definition_); !own.empty()) merged_.insert(own);
+    if (const Id own = module.FindType(definition_); !own.empty()) paired_.insert(own);
+    for (const Id& type : paired_) aliases_.emplace(type, id_);
+    FindRepeats();
   }
 
   const Id& id() const { return id_; }
 
-  // True for the declaration of a merged type or of the word type, which this writes in its stead:
-  // each at the first place where something may refer to it.
+  // True for the declaration of a type that this drops, or of the word type, which this writes
+  // in its stead: each at the first place where something may refer to it.
   bool Redeclare(const Id& type) {
-    const bool merged = merged_.contains(type);
-    if (!merged && type != module_.UintType()) return false;
+    const bool paired = paired_.contains(type);
+    if (!paired && type != module_.UintType()) return aliases_.contains(type);
     if (!std::exchange(uint_declared_, true)) {
       module_.Write(fmt::format("{} = {}", module_.UintType(), kUintDefinition));
     }
-    if (merged && !std::exchange(declared_, true)) {
+    if (paired && !std::exchange(declared_, true)) {
       module_.Write(fmt::format("{} = {}", id_, definition_));
     }
     return true;
@@ -62,17 +66,40 @@ class PairType {
     std::string renamed;
     size_t copied = 0;
     ForEachId(line, [&](size_t at, std::string_view id) {
-      if (!merged_.contains(Id(id))) return;
-      (renamed += line.substr(copied, at - copied)) += id_;
+      const auto alias = aliases_.find(Id(id));
+      if (alias == aliases_.end()) return;
+      (renamed += line.substr(copied, at - copied)) += alias->second;
       copied = at + id.size();
     });
     return renamed += line.substr(copied);
   }
 
  private:
+  // Before anything is written, since names and decorations of a type stand above it. A type
+  // refers only to types declared above it, so one walk finds repeats of repeats too.
+  void FindRepeats() {
+    std::unordered_map<std::string, Id> first_with;
+    first_with.emplace(definition_, id_);
+    for (const std::string_view line : module_.lines()) {
+      if (line.find("OpType") == line.npos) continue;
+      Instruction type = Instruction::Parse(line);
+      if (!type.IsType() || aliases_.contains(type.result) || MayRepeat(type.opcode)) continue;
+      for (std::string& operand : type.operands) operand = Rename(operand);
+      const auto [first, inserted] = first_with.emplace(type.Definition(), type.result);
+      if (!inserted) aliases_.emplace(type.result, first->second);
+    }
+  }
+
+  // These may carry decorations of their own, which merging would pile onto one id.
+  static bool MayRepeat(std::string_view opcode) {
+    return opcode == "OpTypePointer" || opcode == "OpTypeStruct" || opcode == "OpTypeArray" ||
+           opcode == "OpTypeRuntimeArray";
+  }
+
   SpirvModule& module_;
   Id id_;
-  std::unordered_set<Id> merged_;
+  std::unordered_set<Id> paired_;
+  std::unordered_map<Id, Id> aliases_;
   std::string definition_;
   bool uint_declared_ = false;
   bool declared_ = false;
@@ -127,6 +154,18 @@ class Converter {
     return std::vector(binary->code, binary->code + binary->wordCount);
   }
 
+  bool Validate(const std::vector<uint32_t>& words) {
+    const std::unique_ptr<spv_validator_options_t, void (*)(spv_validator_options)> options(
+        spvValidatorOptionsCreate(), spvValidatorOptionsDestroy);
+    // dxc lays buffers out as Direct3D does, which only the scalar rules of layout allow.
+    spvValidatorOptionsSetScalarBlockLayout(options.get(), true);
+    spv_const_binary_t binary = {words.data(), words.size()};
+    spv_diagnostic diagnostic = nullptr;
+    const spv_result_t result =
+        spvValidateWithOptions(context_.get(), options.get(), &binary, &diagnostic);
+    return Succeeded("validate", result, diagnostic);
+  }
+
  private:
   bool Succeeded(const char* action, spv_result_t result, spv_diagnostic diagnostic) {
     if (result != SPV_SUCCESS) {
@@ -160,7 +199,9 @@ bool LowerInt64(std::vector<uint32_t>& words, std::string* error) {
   Converter converter(failure);
   const std::optional<std::string> text = converter.Disassemble(words);
   if (std::string lowered; text && LowerInt64Text(*text, lowered, &failure)) {
-    if (auto assembled = converter.Assemble(lowered)) words = std::move(*assembled);
+    // Whatever the rules missed must fail here, and not on the phone.
+    auto assembled = converter.Assemble(lowered);
+    if (assembled && converter.Validate(*assembled)) words = std::move(*assembled);
   }
   if (error && !failure.empty()) *error = failure;
   return failure.empty();

@@ -10,8 +10,9 @@
 
 namespace sarn::adreno {
 
-// True when `words` now hold a module without 64-bit integers; one that had none is not touched.
-// Otherwise the words stay, and `error` names the cause, such as an operation not listed above.
+// True when `words` now hold a valid module without 64-bit integers; one that had none is not
+// touched. Otherwise the words stay, and `error` names the cause, such as an operation not listed
+// above, or what SPIRV-Tools' validator found wrong with the lowered module.
 bool LowerInt64(std::vector<uint32_t>& words, std::string* error);
 
 // The same on assembly text with numeric ids. False without an error when there is nothing to

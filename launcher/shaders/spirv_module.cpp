@@ -64,17 +64,27 @@ SpirvModule::SpirvModule(std::string_view text) : lines_(SplitLines(text)) {
 Id SpirvModule::NewId() { return fmt::format("%{}", next_id_++); }
 
 Id SpirvModule::FindType(const std::string& definition) const {
-  const auto found = types_.find(definition);
-  return found == types_.end() ? Id() : found->second;
+  const auto found = std::ranges::find(types_, definition, &std::pair<Id, std::string>::second);
+  return found == types_.end() ? Id() : found->first;
 }
 
 void SpirvModule::SetType(const Id& id, const std::string& definition) {
-  types_.try_emplace(definition, id);
+  const auto found = std::ranges::find(types_, id, &std::pair<Id, std::string>::first);
+  if (found == types_.end()) {
+    types_.emplace_back(id, definition);
+  } else {
+    found->second = definition;
+  }
 }
 
 Id SpirvModule::EnsureType(const std::string& definition) {
-  Id& id = types_[definition];
-  if (id.empty()) id = Declare(definition);
+  Id& id = answers_[definition];
+  if (!id.empty()) return id;
+  id = FindType(definition);
+  if (id.empty()) {
+    id = Declare(definition);
+    types_.emplace_back(id, definition);
+  }
   return id;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace sarn::adreno {
@@ -47,11 +48,12 @@ class SpirvModule {
 
   Id NewId();
 
-  // The first type with exactly this definition.
+  // The first type, in the order recorded, with exactly this definition.
   Id FindType(const std::string& definition) const;
-  // Records a type whose declaration the caller writes.
+  // Records a type whose declaration the caller writes. A type recorded before under this id gets
+  // the new definition and keeps its place.
   void SetType(const Id& id, const std::string& definition);
-  // FindType, but a missing type is declared.
+  // FindType, but a missing type is declared. The first answer for a definition stays its answer.
   Id EnsureType(const std::string& definition);
   Id UintType() { return EnsureType("OpTypeInt 32 0"); }
   Id IntType() { return EnsureType("OpTypeInt 32 1"); }
@@ -74,7 +76,8 @@ class SpirvModule {
 
   std::vector<std::string_view> lines_;
   uint32_t next_id_ = 1;
-  std::unordered_map<std::string, Id> types_;
+  std::vector<std::pair<Id, std::string>> types_;
+  std::unordered_map<std::string, Id> answers_;
   std::map<uint32_t, Id> uint_constants_;
   bool in_functions_ = false;
   std::string declarations_;

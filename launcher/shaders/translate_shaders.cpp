@@ -43,6 +43,7 @@ bool StageHeader(Run& run, const ShaderTranslator::Places& places, Phone phone) 
     header.replace(at, kWideShift.size(), "(1u << semanticIndex)");
   }
   const Path staged = places.work / "shader_common.h";
+  // Fails the run: every shader would otherwise be compiled against an older header, or none.
   return sarn::WriteFileText(staged, header) ||
          run.report.Fail("Could not write " + sarn::PrintablePath(staged));
 }

@@ -41,6 +41,7 @@ bool RunLinker(Run& run, const Target& target, ObjectFiles inputs, const Path& o
   std::vector<std::string> lines;
   for (const Path& input : inputs) lines.push_back('"' + target.spell(input) + '"');
   lines.insert(lines.end(), plan.response_lines.begin(), plan.response_lines.end());
+  // At once, rather than letting the linker fail on half a list.
   if (!WriteLines(response_file, lines)) {
     return run.report.Fail("Could not write " + sarn::PrintablePath(response_file));
   }

@@ -26,6 +26,8 @@ class Tool {
   explicit Tool(sarn::Process process) : process_(std::move(process)) {}
   Tool(const Tool&) = delete;
   Tool& operator=(const Tool&) = delete;
+  // Waits for the tool to be gone, also after a cancel: one still running could write into the
+  // files of the next attempt.
   ~Tool() { process_.Terminate(); }
 
   // The exit code, or nothing while the tool still runs.

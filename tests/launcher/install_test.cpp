@@ -191,6 +191,14 @@ TEST_F(Install, AWrongExecutableWithdrawsTheOldInstallAndTheRightOneIsCopiedAgai
   }
 }
 
+TEST_F(Install, AnExecutableAlteredInPlaceIsCaughtThoughItsJournalEntryIsRight) {
+  SetTool(generator_, "exit 1");
+  ASSERT_THAT(Failure(), StartsWith("Codegen failed"));
+  FlipAByte(root_ / "data/game/default.xex");
+  EXPECT_THAT(Failure(), StartsWith("Your Disc 2 executable (default.xex) differs"));
+  EXPECT_THAT(Copied(), IsEmpty());
+}
+
 TEST_F(Install, OtherDifferencesAreTheUsersCallAndUnlistedMembersAreNone) {
   PickFolders();
   FlipAByte(picks_.disc2 / "audio_rel.pqz");
@@ -296,6 +304,22 @@ TEST_F(Install, TheHostStartsInTheRootWithItsFlags) {
                           "--gpu_skip_rendering=true|--gpu_skip_rendering_lag_ms=4|--vsync=false|"
                           "--sarn_native_vsync=false|--extra"));
   EXPECT_TRUE(fs::exists(root_ / "data/spirv") && fs::exists(root_ / "data/user"));
+}
+
+TEST(ReadProgramFilesAhead, ReadsTheHostAndTheLibrariesBesideIt) {
+  const sarn::test::TempFolder root;
+  for (const char* name : {"a.DLL", "b.so", "c.dylib", "sarn_fast.exe", "SARN_FAST.exe",
+                           "sarn_fast.exe.txt", ".dll", "x.dll.txt", "sub/d.dll"}) {
+    sarn::WriteFileText(root / name, "MZ");
+  }
+  sarn::WriteFileText(root / "empty.dll", "");
+  // Says it holds a page, but gives fewer bytes: a file that cannot be read whole is no failure.
+  fs::create_symlink("/sys/devices/system/cpu/online", root / "short.so");
+  std::vector<std::string> read;
+  for (const fs::path& file : ReadProgramFilesAhead(root.path()))
+    read.push_back(file.filename().string());
+  EXPECT_THAT(read, UnorderedElementsAre("a.DLL", "b.so", "c.dylib", "sarn_fast.exe", "empty.dll",
+                                         "short.so"));
 }
 
 TEST(SafePath, RefusesWhateverCouldLeaveTheFolderOrReachADevice) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <spirv-tools/libspirv.hpp>
 
+#include "launcher/shaders/spirv_module.h"
+#include "support/text.h"
 #include "tests/support/gpu.h"
 
 namespace sarn::adreno {
@@ -158,6 +160,64 @@ TEST(LowerInt64, ComputesWhatTheOriginalDoesInEveryOrderOfTypes) {
     ++orders;
   } while (std::ranges::next_permutation(types).found);
   EXPECT_EQ(orders, 12);
+}
+
+TEST(LowerInt64, DeclaresOnceWhatBecomesTheSameType) {
+  const std::string module = R"(
+    OpCapability Shader
+    OpCapability Int64
+    OpMemoryModel Logical GLSL450
+    OpEntryPoint GLCompute %main "main"
+    OpExecutionMode %main LocalSize 1 1 1
+    OpName %takes_i64 "takes_i64"
+    %void = OpTypeVoid
+    %u64 = OpTypeInt 64 0
+    %i64 = OpTypeInt 64 1
+    %entry = OpTypeFunction %void
+    %takes_u64 = OpTypeFunction %void %u64
+    %takes_i64 = OpTypeFunction %void %i64
+    %to_u64 = OpTypePointer Function %u64
+    %to_i64 = OpTypePointer Function %i64
+    %main = OpFunction %void None %entry
+    %block = OpLabel
+    %local = OpVariable %to_i64 Function
+    OpReturn
+    OpFunctionEnd
+    %f = OpFunction %void None %takes_i64
+    %x = OpFunctionParameter %i64
+    %f_block = OpLabel
+    OpReturn
+    OpFunctionEnd)";
+  ASSERT_TRUE(Tools().Validate(Assemble(module)));
+  Words words = Assemble(module);
+  std::string error, text;
+  ASSERT_TRUE(LowerInt64(words, &error)) << error;
+  EXPECT_TRUE(Tools().Validate(words));
+  Tools().Disassemble(words, &text, SPV_BINARY_TO_TEXT_OPTION_NONE);
+  EXPECT_EQ(std::ranges::count_if(
+                SplitLines(text),
+                [](std::string_view line) { return line.find("OpTypeFunction") != line.npos; }),
+            2);
+
+  // Whatever does not validate after lowering fails, even for a cause of its own.
+  const std::string invalid =
+      "%1 = OpTypeInt 64 0 %2 = OpTypeVoid %3 = OpTypeFunction %2 "
+      "%4 = OpFunction %2 None %3 %5 = OpLabel OpReturn OpFunctionEnd";
+  words = Assemble(invalid);
+  EXPECT_FALSE(LowerInt64(words, &error));
+  EXPECT_THAT(error, testing::StartsWith("validate: "));
+  EXPECT_EQ(words, Assemble(invalid));
+}
+
+TEST(SpirvModule, SetTypeReplacesTheDefinitionInItsPlace) {
+  SpirvModule module("");
+  module.SetType("%1", "OpTypeBool");
+  module.SetType("%2", "OpTypeFloat 32");
+  module.SetType("%3", "OpTypeInt 32 0");
+  module.SetType("%1", "OpTypeInt 32 0");
+  EXPECT_EQ(module.FindType("OpTypeBool"), "");
+  EXPECT_EQ(module.FindType("OpTypeInt 32 0"), "%1");
+  EXPECT_EQ(module.EnsureType("OpTypeFloat 32"), "%2");
 }
 
 TEST(LowerInt64, DeclaresTheWordTypeWhenTheModuleHasNone) {

@@ -2,6 +2,9 @@
 
 #include <fmt/core.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "launcher/install/installer.h"
 #include "launcher/phone/zip_writer.h"
 #include "support/files.h"
@@ -18,7 +21,8 @@ using testing::HasSubstr;
 using testing::StartsWith;
 
 // A saved shader is its own HLSL here. Its module is an empty one, and for the iPhone, where
-// nothing reads it, the HLSL that reached the compiler.
+// nothing reads it, the HLSL that reached the compiler. The compiler keeps a copy of each HLSL
+// in "given".
 class PhoneBuild : public ReleaseRig {
  protected:
   PhoneBuild() {
@@ -35,6 +39,7 @@ class PhoneBuild : public ReleaseRig {
     SetTool(folders_.Tools() / "XenosRecomp.exe", R"(cp "$1" "$2")");
     SetTool(folders_.Tools() / "dxc.exe", R"(
       shift $(($# - 2))
+      mkdir -p "$root/given" && cp "$2" "$root/given/${2##*/}"
       case $PWD in
         *ios) cp "$2" "$1" ;;
         *) printf '\3\2\43\7\0\0\1\0\0\0\0\0\1\0\0\0\0\0\0\0' >"$1" ;;
@@ -43,8 +48,9 @@ class PhoneBuild : public ReleaseRig {
     EXPECT_TRUE(RunInstall(root_, picks_, machine_, ui_, error_)) << error_;
   }
 
-  void Save(const std::string& name, const std::string& hlsl = "") {
-    WriteFileText(folders_.Data() / "shader_cache" / (name + ".bin"), hlsl);
+  void Save(const std::string& name, const std::string& hlsl = "",
+            const fs::path& folder = "data/shader_cache") {
+    WriteFileText(root_ / folder / (name + ".bin"), hlsl);
   }
 
   // The build's error; empty when it succeeded.
@@ -102,6 +108,12 @@ TEST_F(PhoneBuild, AndroidLibraryIsRebuiltOnlyForANewHost) {
   WriteFileText(root_ / "android/link/libsarn_fast.so", "newer");
   ASSERT_EQ(Build(RunAndroidBuild), "");
   EXPECT_EQ(Calls("lld-link.exe").size(), links + 1);
+  for (const char* name : {"pack.txt", "libsarn_game.so"}) {
+    fs::remove(pack_ / name);
+    const size_t before = Calls("lld-link.exe").size();
+    ASSERT_EQ(Build(RunAndroidBuild), "") << name;
+    EXPECT_EQ(Calls("lld-link.exe").size(), before + 1) << name;
+  }
 }
 
 TEST_F(PhoneBuild, AFailedIphoneLinkIsDoneAgain) {
@@ -130,6 +142,31 @@ TEST_F(PhoneBuild, AdaptsEachShaderAsItsNameAndTextAsk) {
   ASSERT_EQ(Build(RunIphoneBuild), "");
   EXPECT_EQ(Content(app_ / "spirv/ps_D258EBE32001470C_tiles2.spv"),
             "r0.y = c255.x;" + first + "oC0.z = select(r0.w > 0.0, max(r1.x, 0.0625), c255.z);");
+}
+
+TEST_F(PhoneBuild, ThePhonesOwnSavedShadersComeFirstAndDataShaderCacheWins) {
+  Save("vs_A", "phone", "iphone/shader_cache");
+  Save("vs_A", "data");
+  Save("vs_B", "phone", "iphone/shader_cache");
+  Save("vs_C", "android", "android/shader_cache");
+  WriteFileText(root_ / "iphone/Documents/left from testing", "");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  EXPECT_EQ(Content(app_ / "spirv/vs_A.spv"), "data");
+  EXPECT_EQ(Content(app_ / "spirv/vs_B.spv"), "phone");
+  EXPECT_FALSE(FileExists(app_ / "spirv/vs_C.spv"));
+  EXPECT_FALSE(FileExists(root_ / "iphone/Documents"));
+  ASSERT_EQ(Build(RunAndroidBuild), "");
+  EXPECT_TRUE(FileExists(pack_ / "spirv/vs_C.spv"));
+  EXPECT_FALSE(FileExists(pack_ / "spirv/vs_B.spv"));
+}
+
+TEST_F(PhoneBuild, AndroidRewritesTheConstantLoadsOfEveryShader) {
+  const std::string load = "vk::RawBufferLoad<uint>(g_PushConstants.SharedConstants + 4)";
+  for (const char* name : {"vs_5338696E6825DEA1", "ps_6A340C638FB8D4C2", "vs_A"}) Save(name, load);
+  ASSERT_EQ(Build(RunAndroidBuild), "");
+  for (const char* name : {"vs_5338696E6825DEA1", "ps_6A340C638FB8D4C2", "vs_A"}) {
+    EXPECT_EQ(Content(root_ / "given" / (std::string(name) + ".hlsl")), "(g_SC.u[0][1])") << name;
+  }
 }
 
 TEST_F(PhoneBuild, AFailedWriteIsAFailure) {
@@ -165,6 +202,22 @@ TEST_F(PhoneBuild, AFailedWriteIsAFailureForAndroidToo) {
   EXPECT_FALSE(FileExists(root_ / "android/sarn-android-pack.zip"));
 }
 
+TEST_F(PhoneBuild, AFailedWriteOfTheLoweredModuleFailsItsShader) {
+  // Immutable, it can be read but not written, even by root.
+  struct Locked {
+    ~Locked() { std::system(("chattr -i '" + file.string() + "' 2>/dev/null").c_str()); }
+    fs::path file;
+  } locked{pack_ / "spirv/vs_A.spv.tmp"};
+  Save("vs_A");
+  SetTool(folders_.Tools() / "dxc.exe", R"(
+    shift $(($# - 2))
+    printf '\3\2\43\7\0\0\1\0\0\0\0\0\1\0\0\0\0\0\0\0' >"$1" && chattr +i "$1")");
+  EXPECT_THAT(Build(RunAndroidBuild), StartsWith("1 shaders could not be translated"));
+  EXPECT_THAT(Content(folders_.Build() / "spirv_android/vs_A.log"),
+              HasSubstr("Could not write " + locked.file.string()));
+  EXPECT_FALSE(FileExists(pack_ / "spirv/vs_A.spv"));
+}
+
 TEST_F(PhoneBuild, CancelStopsTheShadersWithoutASummary) {
   Save("vs_A");
   ui_.cancel_when = [this] { return FileExists(pack_ / "spirv/vs_A.spv"); };
@@ -172,6 +225,56 @@ TEST_F(PhoneBuild, CancelStopsTheShadersWithoutASummary) {
   for (int i = 0; i < 1000; ++i) Save(fmt::format("vs_B{}", i));
   EXPECT_EQ(Build(RunAndroidBuild), "Cancelled.");
   EXPECT_THAT(ui_.lines, testing::Not(Contains(HasSubstr("newly translated"))));
+}
+
+// What read_zip.py says of the archive.
+std::string ReadBack(const fs::path& archive, const fs::path& folder, const std::string& prefix) {
+  const std::string command =
+      fmt::format("{} '{}' '{}' '{}'", READ_ZIP, archive.string(), folder.string(), prefix);
+  std::string text;
+  FILE* const reader = popen(command.c_str(), "r");
+  char piece[4096];
+  while (const size_t count = fread(piece, 1, sizeof piece, reader)) text.append(piece, count);
+  EXPECT_EQ(pclose(reader), 0) << text;
+  return text;
+}
+
+TEST(ZipFolder, PythonsReaderFindsEveryFieldAsTheFormatWantsIt) {
+  const sarn::test::TempFolder temp;
+  const fs::path tree = temp / "tree", archive = temp / "out.zip";
+  std::string big(3 << 20 | 5, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 / 3 + i / 4099);
+  WriteFileText(tree / "SARN.app/Assets.car", big);
+  WriteFileText(tree / "SARN.app/sarn", "program");
+  WriteFileText(tree / "SARN.app/SARN", "not the program");
+  WriteFileText(tree / "SARN.app/libMoltenVK.dylib", "library");
+  WriteFileText(tree / "SARN.app/Info.plist", "");
+  fs::create_directories(tree / "SARN.app/spirv");
+  ASSERT_TRUE(ZipFolder(tree, "Payload/", archive, true));
+  EXPECT_EQ(ReadBack(archive, tree, "Payload/"),
+            "members 8 comment 0\n"
+            "Payload/ 41ED0010 0 ok\n"
+            "Payload/SARN.app/ 41ED0010 0 ok\n"
+            "Payload/SARN.app/Assets.car 81A40000 3145733 ok\n"
+            "Payload/SARN.app/Info.plist 81A40000 0 ok\n"
+            "Payload/SARN.app/SARN 81A40000 15 ok\n"
+            "Payload/SARN.app/libMoltenVK.dylib 81ED0000 7 ok\n"
+            "Payload/SARN.app/sarn 81ED0000 7 ok\n"
+            "Payload/SARN.app/spirv/ 41ED0010 0 ok\n");
+}
+
+TEST(ZipFolder, HoldsAtMost65535Members) {
+  const sarn::test::TempFolder temp;
+  const fs::path tree = temp / "tree", archive = temp / "out.zip";
+  for (int i = 0; i < 65535; ++i) WriteFileText(tree / fmt::format("{:05}", i), "");
+  ASSERT_TRUE(ZipFolder(tree, "", archive, false));
+  EXPECT_THAT(ReadBack(archive, tree, ""),
+              StartsWith("members 65535 comment 0\n00000 81A40000 0 ok\n"));
+  const std::string full = Content(archive);
+  WriteFileText(tree / "65535", "");
+  EXPECT_FALSE(ZipFolder(tree, "", archive, false));
+  EXPECT_EQ(Content(archive), full);
+  EXPECT_TRUE(FileExists(temp / "out.zip.part"));
 }
 
 TEST(ZipFolder, RefusesWhatItCannotStoreAndKeepsTheOldArchive) {

@@ -17,9 +17,10 @@ ReleaseRig::ReleaseRig() {
   unsetenv("SARN_JOBS");
   for (const char* name :
        {"sarn_fast.exe", "quorruntimerd.dll", "tools/game_dll/sarn_manifest.toml",
-        "tools/game_dll/fs/sarn_pch.h", "tools/game_dll/fs/layout_check.h",
-        "tools/game_dll/interface/sarn_game.def", "tools/game_dll/interface/sarn_hooks.h",
-        "android/interface/sarn_hooks.h", "ios/interface/sarn_hooks.h"}) {
+        "tools/game_dll/codegen.partition.json", "tools/game_dll/fs/sarn_pch.h",
+        "tools/game_dll/fs/layout_check.h", "tools/game_dll/interface/sarn_game.def",
+        "tools/game_dll/interface/sarn_hooks.h", "android/interface/sarn_hooks.h",
+        "ios/interface/sarn_hooks.h"}) {
     sarn::WriteFileText(root_ / name, name);
   }
   fs::copy_file(Fixture("expected.txt"), folders_.ReleaseList());

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <signal.h>
 
 #include "launcher/toolchain/codegen.h"
@@ -73,6 +74,8 @@ TEST_F(Toolchain, TheGeneratorRunsOnStagedInputsAndAlteredOutputIsNamed) {
   EXPECT_THAT(Calls("quorlinkrd.exe"),
               ElementsAre("~/data/build|--log-level|info|codegen|sarn_manifest.toml"));
   EXPECT_EQ(Content(root_ / "data/build/assets/default.xexp"), "xexp");
+  EXPECT_EQ(Content(folders_.Generated() / "codegen.partition.json"),
+            "tools/game_dll/codegen.partition.json");
   EXPECT_FALSE(fs::exists(folders_.Generated() / "stale.cpp"));
 
   fs::remove(folders_.Generated() / "sarn_recomp.h");
@@ -87,6 +90,8 @@ TEST_F(Toolchain, CodeGenerationReportsEachFailure) {
   SetTool(generator_, "printf 'head%0600d' 0; exit 7");
   EXPECT_EQ(failure(), "Codegen failed (exit 7). See " + root_.string() +
                            "/data/logs/codegen.log:\n" + std::string(600, '0'));
+  fs::remove(folders_.GameKit() / "codegen.partition.json");
+  EXPECT_THAT(failure(), StartsWith("Codegen failed (exit 7)."));
   fs::remove(generator_);
   EXPECT_EQ(failure(), "Could not start quorlinkrd.exe");
   fs::remove(folders_.GameData() / "default.xexp");
@@ -95,13 +100,21 @@ TEST_F(Toolchain, CodeGenerationReportsEachFailure) {
   EXPECT_THAT(failure(), StartsWith("Could not stage the manifest: "));
 }
 
+TEST_F(Toolchain, TheCheckReportsProgressAfterEveryFiftiethFile) {
+  ExpectedTable gen;
+  for (int i = 0; i < 120; ++i) gen[fmt::format("sarn_recomp.{}.cpp", i)] = {};
+  EXPECT_FALSE(CheckGeneratedCode(run_, gen));
+  EXPECT_THAT(ui_.progress,
+              ElementsAre(DoubleEq(0.70 + 50 * 0.02 / 120), DoubleEq(0.70 + 100 * 0.02 / 120)));
+}
+
 TEST_F(Toolchain, ACancelEndsTheGeneratorAndTheCompilers) {
   SetTool(generator_, "touch generated/default/first; " + kHang);
   ui_.cancel_when = [&] {
     return Hanging().size() == 1 && Value(ui_.progress, Contains(Gt(0.55)));
   };
   EXPECT_FALSE(RunCodegen(run_, expected_.gen));
-  EXPECT_DOUBLE_EQ(ui_.progress.back(), 0.55 + 0.15 / 4) << "one file of four is there";
+  EXPECT_DOUBLE_EQ(ui_.progress.back(), 0.55 + 0.15 * 2 / 4) << "the partition file and one more";
   SetTool(folders_.Compiler(), kHang);
   ui_.cancel_when = [&] { return Hanging().size() == 6; };
   EXPECT_FALSE(Compile());
@@ -196,6 +209,25 @@ TEST_F(Toolchain, EachTargetLinksThroughItsResponseFile) {
           "-install_name|@rpath/sarn_game.dylib|-dead_strip_dylibs|-O1|-exported_symbols_list|"
           "~/ios/interface/sarn_game.exports|~/ios/libSystem_ios.tbd|"
           "~/ios/SARN.app/libquorruntime.dylib|-o|~/library|@~/data/build/link_ios.rsp"));
+}
+
+TEST_F(Toolchain, EachTargetSaysWhatCouldNotStartOrBeMoved) {
+  fs::create_directories(library_ / "in use");
+  EXPECT_FALSE(Link(kAndroidTarget));
+  EXPECT_THAT(error_, StartsWith("Could not put libsarn_game.so in place: "));
+  EXPECT_GT(error_.size(), std::string_view("Could not put libsarn_game.so in place: ").size());
+  fs::remove_all(library_);
+
+  // Goes once Windows' import libraries are made.
+  SetTool(folders_.Linker(), R"(
+    for word; do case $word in /out:*) echo built >"${word#/out:}" ;; esac; done
+    case $* in *ucrtbase.lib*) rm "$0" ;; esac)");
+  EXPECT_FALSE(Link(kWindowsTarget));
+  EXPECT_EQ(error_, "Could not start lld-link.exe");
+  EXPECT_FALSE(Link(kAndroidTarget));
+  EXPECT_EQ(error_, "Could not start ld.lld");
+  EXPECT_FALSE(Link(kIphoneTarget));
+  EXPECT_EQ(error_, "Could not start ld64.lld");
 }
 
 TEST_F(Toolchain, AFailedLinkLeavesNoHalfWrittenLibrary) {

@@ -4,18 +4,22 @@ import contextlib
 import os
 import pathlib
 import re
+import shutil
+import signal
 import subprocess
 
 import pytest
 
 import harness
 from harness import wait_for, windows_path
+from phones_test import play
 from release_folder import IMAGES, Release, installed_files, released_discs
 
 TITLE = "Sarn recomp setup"
 INSTALL, PLAY, CANCEL, PROGRESS, STATUS, LOG, IPHONE, ANDROID = range(200, 208)
 CLICK_POINTS = {"file 0": (586, 104), "path 1": (270, 162), "folder 2": (680, 220),
-                INSTALL: (76, 265), CANCEL: (194, 265), PLAY: (664, 265)}
+                INSTALL: (76, 265), CANCEL: (194, 265), IPHONE: (327, 265), ANDROID: (490, 265),
+                PLAY: (664, 265)}
 
 
 @pytest.fixture
@@ -284,6 +288,56 @@ def test_window_picks_installs_cancels_and_plays(release, tmp_path):
     window.click(PLAY)
     assert window.process.wait(harness.PATIENCE) == 0
     expect_the_game(release, tmp_path / "game.png")
+
+
+def explorers():
+    """{pid: arguments} of the Explorer processes that Wine runs."""
+    found = {}
+    for command_line in pathlib.Path("/proc").glob("[0-9]*/cmdline"):
+        with contextlib.suppress(OSError):
+            words = command_line.read_bytes().decode(errors="replace").split("\0")
+            if words[0].lower().endswith("\\explorer.exe"):
+                found[int(command_line.parent.name)] = " ".join(words[1:]).rstrip()
+    return found
+
+
+def test_window_builds_for_both_phones_and_cancels_one(release, tmp_path):
+    # While "hold" is there, the shader compiler says so in "held" and waits for "go".
+    notes = release.wrap_compiler('exec "$real" "$@"')
+    (notes / "glslangValidator").write_text(
+        f"#!/bin/sh\nnotes='{notes}'\n"
+        'if [ -e "$notes/hold" ]; then touch "$notes/held"; until [ -e "$notes/go" ]; do '
+        f'sleep 0.05; done; fi\nexec {shutil.which("glslangValidator")} "$@"\n')
+    (notes / "glslangValidator").chmod(0o755)
+    release.pick(*IMAGES)
+    release.install()
+    play(release, tmp_path, "default")
+    release.desktop.start_window_manager()
+    window = SetupWindow(release, "--setup")
+    for button, status, built in (
+            (IPHONE, r"iPhone build finished: install iphone\SARN.ipa with Sideloadly.",
+             "iphone/SARN.ipa"),
+            (ANDROID, r"Android build finished: copy android\sarn-android-pack.zip and your disc "
+             "files to the phone.", "android/sarn-android-pack.zip")):
+        window.click(button)
+        window.wait_for_text(STATUS, status)
+        selected = "/select," + windows_path(release.root / built)
+        (explorer,) = wait_for(lambda: [pid for pid, arguments in explorers().items()
+                                        if arguments == selected], f"Explorer on {built}")
+        os.kill(explorer, signal.SIGKILL)
+        wait_for(lambda: explorer not in explorers(), "Explorer to end")
+
+    next(release.root.glob("android/pack/spirv/*.spv")).unlink()
+    (notes / "hold").touch()
+    window.click(ANDROID)
+    wait_for(lambda: (notes / "held").exists(), "the shader compiler")
+    window.click(CANCEL)
+    window.wait_for_text(STATUS, "Cancelling...")
+    (notes / "go").touch()
+    window.wait_for_text(STATUS, "Cancelled. Install again to continue where it stopped.")
+    assert not any(arguments.startswith("/select,") for arguments in explorers().values())
+    window.probe(TITLE, "close")
+    assert window.process.wait(harness.PATIENCE) == 0
 
 
 def test_window_closes_with_a_question_pending(release, tmp_path):

@@ -1,8 +1,10 @@
 """The real launcher's phone builds, judged by unzip, LLVM's tools, spirv-val and the hosts."""
 
 import hashlib
+import random
 import shutil
 import subprocess
+import sys
 import zipfile
 
 import scene_pictures
@@ -34,11 +36,14 @@ def build(release, phone):
     return log
 
 
-def unpack(archive, folder):
+def unpack(archive, folder, packed, prefix=""):
+    """Also has Python's reader check every header against the packed folder."""
     output("unzip", "-t", archive)
     output("unzip", "-q", archive, "-d", folder)
     names = zipfile.ZipFile(archive).namelist()
     assert names == sorted(names)
+    members = output(sys.executable, ROOT / "tests/launcher/read_zip.py", archive, packed, prefix)
+    assert all(line.endswith(" ok") for line in members.splitlines()[1:]), members
     return folder
 
 
@@ -64,7 +69,7 @@ def expect_pictures(desktop, folder, spirv):
 def check_android(release, folder):
     build(release, "android")
     archive = release.root / "android/sarn-android-pack.zip"
-    pack = unpack(archive, folder / "pack")
+    pack = unpack(archive, folder / "pack", release.root / "android/pack")
     digest = hashlib.sha256((ROOT / "build/arm64/bin/libsarn_fast.so").read_bytes()).hexdigest()
     assert (pack / "pack.txt").read_bytes() == f"sarn-recomp android pack 1\r\nshell {digest}\r\n".encode()
     header = output("llvm-readelf-19", "--file-header", "--dynamic", pack / "libsarn_game.so")
@@ -90,8 +95,14 @@ def check_android(release, folder):
 
 
 def check_iphone(release, folder):
+    # Larger than the writer's buffer, so that it is read in pieces.
+    assets = random.Random(1).randbytes(3 << 20 | 5)
+    (release.root / "ios/SARN.app/Assets.car").write_bytes(assets)
     build(release, "iphone")
-    app = unpack(release.root / "iphone/SARN.ipa", folder / "ipa") / "Payload/SARN.app"
+    ipa = unpack(release.root / "iphone/SARN.ipa", folder / "ipa", release.root / "iphone/Payload",
+                 "Payload/")
+    app = ipa / "Payload/SARN.app"
+    assert (app / "Assets.car").read_bytes() == assets
     header = output("llvm-objdump-19", "--macho", "--private-headers", app / "sarn_game.dylib")
     assert "ARM64" in header and "DYLIB" in header and "@rpath/sarn_game.dylib" in header
     assert {file.name for file in app.iterdir() if file.stat().st_mode == 0o100755} == {

@@ -1,5 +1,5 @@
-// Stands in for the SDK's code generator. It insists on the manifest and the executables that the
-// real one reads, and then emits the synthetic game's sources.
+// Stands in for the SDK's code generator. It insists on the manifest, the executables and the
+// partition file that the real one reads, and then emits the synthetic game's sources.
 #include <fmt/core.h>
 #include <toml++/toml.h>
 
@@ -36,6 +36,10 @@ int ToolMain(const std::vector<std::string>& arguments) {
   if (ReadInput(PathIn(manifest, "patch")).empty()) throw ToolError("the patch is empty");
 
   const std::filesystem::path output = PathIn(manifest, "output");
+  // The real generator finds it among its output, where the launcher puts it beforehand.
+  if (!ReadInput(output / "codegen.partition.json").starts_with('{')) {
+    throw ToolError("the partition file is no JSON object");
+  }
   for (const SourceFile& file : GameSources()) {
     WriteOutput(output / sarn::PathFromUtf8(file.path), std::string(file.text));
   }
