@@ -74,10 +74,10 @@ class RegisterWatch {
   static constexpr std::array<xenos_regs::Register, 2> kScissorWords = {
       xenos_regs::kScissorTopLeft, xenos_regs::kScissorBottomRight};
   static constexpr std::array<xenos_regs::Register, 10> kPipelineWords = {
-      xenos_regs::kColorMask,       xenos_regs::kDepthControl,    xenos_regs::kBlendControl[0],
-      xenos_regs::kBlendControl[1], xenos_regs::kBlendControl[2], xenos_regs::kBlendControl[3],
-      xenos_regs::kStencilRefMask,  xenos_regs::kStencilRefMaskBack,
-      xenos_regs::kModeControl,     xenos_regs::kColorControl};
+      xenos_regs::kColorMask,       xenos_regs::kDepthControl,       xenos_regs::kBlendControl[0],
+      xenos_regs::kBlendControl[1], xenos_regs::kBlendControl[2],    xenos_regs::kBlendControl[3],
+      xenos_regs::kStencilRefMask,  xenos_regs::kStencilRefMaskBack, xenos_regs::kModeControl,
+      xenos_regs::kColorControl};
 
   const uint8_t* previous_ = nullptr;
   uint32_t held_ = 0;

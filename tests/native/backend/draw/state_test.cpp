@@ -154,10 +154,10 @@ TEST_P(State, OneCullBitCullsAndBothCullNothing) {
 TEST_P(State, EachWordOfThePipelineStateOnItsOwnGivesAnotherPipeline) {
   constexpr uint32_t kBlend = 6 | 7 << 8, kAlphaToCoverage = 1 << 4, kPolygonOffsetFront = 1 << 11;
   const std::pair<Register, uint32_t> changes[] = {
-      {kDepthControl, kDepthLess},       {kBlendControl[0], kBlend},
-      {kBlendControl[1], kBlend},        {kBlendControl[2], kBlend},
-      {kBlendControl[3], kBlend},        {kColorMask, 0b0111},
-      {kStencilRefMask, 0xFFFF05},       {kStencilRefMaskBack, 0xFFFF06},
+      {kDepthControl, kDepthLess},         {kBlendControl[0], kBlend},
+      {kBlendControl[1], kBlend},          {kBlendControl[2], kBlend},
+      {kBlendControl[3], kBlend},          {kColorMask, 0b0111},
+      {kStencilRefMask, 0xFFFF05},         {kStencilRefMaskBack, 0xFFFF06},
       {kModeControl, kPolygonOffsetFront}, {kColorControl, kAlphaToCoverage}};
   frame_.FillRect(kSquare, kRed);
   for (const auto& [reg, value] : changes) {
