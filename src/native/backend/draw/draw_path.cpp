@@ -130,7 +130,7 @@ bool DrawPath::Prepare(Frame& frame, PreparedDraw& draw) {
   clock_.Mark(times.setup);
 
   if (!constants_.Upload(frame, draw.packet, draw.command, draw.constants)) return false;
-  SetShaderState(draw.registers, draw.area, draw.shared);
+  SetAreaShaderState(frame, draw);
   clock_.Mark(times.constants);
 
   texture_slots_.Fill(frame, draw.fetch_block, draw.shared);
@@ -192,6 +192,7 @@ bool DrawPath::ChooseTargets(Frame& frame, const PreparedDraw& draw, double far_
   RegisterWatch& watch = frame.bound.registers;
   watch.Drop(RegisterWatch::kTargets);
   watch.Drop(RegisterWatch::kScissor);
+  watch.Drop(RegisterWatch::kAreaState);
   const rhi::RenderViewport guest_viewport = ScaleFarPin(Viewport(draw.registers), far_pin);
   const xenos_regs::DepthControl tests = draw.registers.DepthStencil();
   const SelectedTargets targets =
@@ -204,6 +205,15 @@ bool DrawPath::ChooseTargets(Frame& frame, const PreparedDraw& draw, double far_
   targets_chosen_ = {far_pin, targets, area, *viewport};
   watch.Keep(RegisterWatch::kTargets);
   return true;
+}
+
+void DrawPath::SetAreaShaderState(Frame& frame, PreparedDraw& draw) {
+  SetDrawState(draw.registers, draw.shared);
+  // The shared constants stay from draw to draw.
+  RegisterWatch& watch = frame.bound.registers;
+  if (watch.Holds(RegisterWatch::kAreaState)) return;
+  SetAreaState(draw.registers, draw.area, draw.shared);
+  watch.Keep(RegisterWatch::kAreaState);
 }
 
 bool DrawPath::BuildGeometry(Frame& frame, PreparedDraw& draw) {

@@ -46,6 +46,7 @@ class DrawPath {
   bool Record(Frame& frame, PreparedDraw& draw);
 
   bool ChooseTargets(Frame& frame, const PreparedDraw& draw, double far_pin);
+  void SetAreaShaderState(Frame& frame, PreparedDraw& draw);
   const rhi::RenderRect& HostScissor(Frame& frame, const PreparedDraw& draw);
 
   void BindState(Frame& frame, const PreparedDraw& draw);

@@ -24,9 +24,10 @@ struct DepthBias {
 class RegisterWatch {
  public:
   enum Result : uint32_t {
-    kTargets,   // The targets selected, their area, the host viewport.
-    kScissor,   // The host scissor.
-    kPipeline,  // The pipeline found.
+    kTargets,    // The targets selected, their area, the host viewport.
+    kScissor,    // The host scissor.
+    kPipeline,   // The pipeline found.
+    kAreaState,  // The shared constants that SetAreaState() sets.
   };
 
   // Once per draw, before any result is asked for. The previous draw's registers are read where
@@ -41,6 +42,7 @@ class RegisterWatch {
     if (Differ<kTargetWords>(previous, previous_)) Drop(kTargets);
     if (Differ<kScissorWords>(previous, previous_)) Drop(kScissor);
     if (Differ<kPipelineWords>(previous, previous_)) Drop(kPipeline);
+    if (Differ<kAreaStateWords>(previous, previous_)) Drop(kAreaState);
   }
 
   // `result` was made from the same words as the current draw has.
@@ -78,6 +80,11 @@ class RegisterWatch {
       xenos_regs::kBlendControl[1], xenos_regs::kBlendControl[2],    xenos_regs::kBlendControl[3],
       xenos_regs::kStencilRefMask,  xenos_regs::kStencilRefMaskBack, xenos_regs::kModeControl,
       xenos_regs::kColorControl};
+
+  static constexpr std::array<xenos_regs::Register, 9> kAreaStateWords = {
+      xenos_regs::kColorInfo[0],   xenos_regs::kColorInfo[1],    xenos_regs::kColorInfo[2],
+      xenos_regs::kColorInfo[3],   xenos_regs::kViewportControl, xenos_regs::kViewportXScale,
+      xenos_regs::kViewportYScale, xenos_regs::kVertexControl,   xenos_regs::kColorControl};
 
   const uint8_t* previous_ = nullptr;
   uint32_t held_ = 0;
