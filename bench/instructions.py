@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 # For each benchmark: its program, the function that records one frame and one that it calls once
-# at the start of every frame, the items of a frame, and the weights of the frames of one round (backend_draw times its phases in one frame of three
+# at the start of every frame, the items of a frame and what one is called, and the weights of the frames of one round (backend_draw times its phases in one frame of three
 # here, and in one of eight where the benchmark decides).
 BENCHMARKS = {
     "backend_draw": {
@@ -25,6 +25,7 @@ BENCHMARKS = {
         "function": "sarn::native::Backend::Execute",
         "frame_start": "sarn::native::Backend::Impl::StartFrame",
         "items": 5000,
+        "item": "draw",
         "weights": [1, 3.5, 3.5],
     },
 }
@@ -101,7 +102,7 @@ def main():
     warm = frames[len(weights):]
     weighted = sum(count * weights[i % len(weights)] for i, count in enumerate(warm))
     per_item = weighted / (sum(weights) * (ROUNDS - 1)) / bench["items"]
-    print(f"{args.benchmark} {per_item:.0f} instructions per item of our own code "
+    print(f"{args.benchmark} {per_item:.0f} instructions of our own code per {bench['item']} "
           f"(frames: {', '.join(str(round(count / bench['items'])) for count in warm)})")
 
 
