@@ -17,8 +17,9 @@ import sys
 import tempfile
 
 # For each benchmark: its program, the function that records one frame and one that it calls once
-# at the start of every frame, the items of a frame and what one is called, and the weights of the frames of one round (backend_draw times its phases in one frame of three
-# here, and in one of eight where the benchmark decides).
+# at the start of every frame, the items of a frame and what one is called, and the weights of the
+# frames of one round (backend_draw times its phases in one frame of three here, and in one of
+# eight where the benchmark decides).
 BENCHMARKS = {
     "backend_draw": {
         "program": "backend_bench",
