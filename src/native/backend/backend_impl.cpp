@@ -6,6 +6,7 @@
 
 #include "base/environment.h"
 #include "base/log.h"
+#include "native/backend/draw/prefetch.h"
 #include "native/backend/dump/diagnostics.h"
 #include "native/backend/frame/period_log.h"
 #include "native/backend/pipelines/spirv_folder.h"
@@ -128,6 +129,7 @@ void Backend::Impl::ExecuteCommand(Frame& frame, const FramePacket& packet,
   switch (command.kind) {
     case CommandKind::kDraw:
       if (index >= packet.draws.size()) return;
+      PrefetchDrawsAfter(packet, index);
       draws_.Draw(frame, packet, packet.draws[index]);
       resources_.passes.CountDraw();
       return client_.DrawsRecorded(index + 1);
