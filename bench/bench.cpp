@@ -33,6 +33,9 @@ double Time(const std::function<void()>& work) {
 
 Result BestOf(const char* unit, const std::function<double()>& ours,
               const std::function<double()>& floor, int rounds) {
+  // Counting instructions needs only a few rounds, each many times slower.
+  if (const char* forced = std::getenv("SARN_BENCH_ROUNDS"))
+    rounds = std::max(std::atoi(forced), 1);
   Result best{ours(), floor(), unit};
   for (int round = 1; round < rounds; ++round) {
     best.ours = std::min(best.ours, ours());

@@ -135,10 +135,13 @@ void Backend::Impl::ExecuteCommand(Frame& frame, const FramePacket& packet,
       return client_.DrawsRecorded(index + 1);
     case CommandKind::kClear:
       if (index >= packet.clears.size()) return;
+      // Clears and resolves select, create and repair targets as draws do.
+      frame.bound.registers.Forget();
       return queries_.Uncounted(
           frame, [&] { resources_.clears.Clear(frame, packet, packet.clears[index]); });
     case CommandKind::kResolve:
       if (index >= packet.resolves.size()) return;
+      frame.bound.registers.Forget();
       queries_.Uncounted(
           frame, [&] { resources_.resolver.Resolve(frame, packet, packet.resolves[index]); });
       return draws_.ForgetTextures();

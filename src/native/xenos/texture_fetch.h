@@ -31,6 +31,13 @@ struct TextureFetch : quor::graphics::xenos::gpu_texture_fetch_t {
     return fetch;
   }
 
+  // Whether 24 bytes as they lie in guest memory are a texture's, before the rest is decoded.
+  static bool HoldsTexture(const uint8_t* bytes) {
+    gpu_texture_fetch_t first{};
+    first.dword[0] = LoadBig<uint32_t>(bytes);
+    return first.IsTexture();
+  }
+
   bool operator==(const TextureFetch& other) const {
     return std::ranges::equal(dword, other.dword);
   }

@@ -1,6 +1,7 @@
 #include "native/backend/draw/draw_path.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "native/backend/draw/draw_audit.h"
@@ -8,6 +9,7 @@
 #include "native/backend/frame/frame_observer.h"
 #include "native/backend/pipelines/pipeline_cache.h"
 #include "native/backend/pipelines/shader_library.h"
+#include "native/backend/pipelines/spirv_folder.h"
 #include "native/backend/resources.h"
 
 namespace sarn::native {
@@ -65,12 +67,6 @@ DepthBias TunedDepthBias(const PreparedDraw& draw) {
           bias.slope * static_cast<float>(SARN_GET(sarn_native_depth_slope_scale))};
 }
 
-rhi::RenderRect HostScissor(const PreparedDraw& draw) {
-  return ScaleRect(
-      SARN_GET(sarn_native_scissor) ? GuestScissor(draw.registers, draw.area) : draw.area.Bounds(),
-      draw.area.scale);
-}
-
 }  // namespace
 
 DrawPath::DrawPath(const DeviceObjects& objects, Resources& resources, ShaderLibrary& shaders,
@@ -85,6 +81,7 @@ DrawPath::DrawPath(const DeviceObjects& objects, Resources& resources, ShaderLib
       texture_slots_(resources.textures, resources.samplers) {}
 
 void DrawPath::StartFrame(const FramePacket& packet) {
+  shaders_found_.valid = false;
   constants_.StartFrame();
   texture_slots_.Forget();
   clock_.StartFrame(packet.frame);
@@ -115,6 +112,9 @@ bool DrawPath::TryDraw(Frame& frame, const FramePacket& packet, const DrawComman
 
   PreparedDraw draw = {packet, command, xenos_regs::RegisterImage(registers.data()),
                        fetch_block.data(), shared_};
+  // A dump sees every result made afresh.
+  if (frame.dumping) frame.bound.registers.Forget();
+  frame.bound.registers.Compare(draw.registers);
   if (!Prepare(frame, draw)) return false;
   if (!frame.observer) return Record(frame, draw);
 
@@ -130,7 +130,7 @@ bool DrawPath::Prepare(Frame& frame, PreparedDraw& draw) {
   clock_.Mark(times.setup);
 
   if (!constants_.Upload(frame, draw.packet, draw.command, draw.constants)) return false;
-  SetShaderState(draw.registers, draw.area, draw.shared);
+  SetAreaShaderState(frame, draw);
   clock_.Mark(times.constants);
 
   texture_slots_.Fill(frame, draw.fetch_block, draw.shared);
@@ -145,8 +145,18 @@ bool DrawPath::Prepare(Frame& frame, PreparedDraw& draw) {
 }
 
 bool DrawPath::FindShaders(Frame& frame, PreparedDraw& draw) {
-  draw.vertex = shaders_.Shader(draw.command.vs_hash, ShaderStage::kVertex, frame.stats);
-  draw.pixel = shaders_.Shader(draw.command.ps_hash, ShaderStage::kPixel, frame.stats);
+  FoundShaders& found = shaders_found_;
+  if (found.valid && found.vertex_hash == draw.command.vs_hash &&
+      found.pixel_hash == draw.command.ps_hash) {
+    draw.vertex = found.vertex;
+    draw.pixel = found.pixel;
+  } else {
+    draw.vertex = shaders_.Shader(draw.command.vs_hash, ShaderStage::kVertex, frame.stats);
+    draw.pixel = shaders_.Shader(draw.command.ps_hash, ShaderStage::kPixel, frame.stats);
+    // A shader found stays; one missing may come, and the penumbra shader has a variant by cvar.
+    found = {draw.command.vs_hash, draw.command.ps_hash, draw.vertex, draw.pixel,
+             draw.vertex.shader && !draw.pixel.Missing() && draw.pixel.hash != kPenumbraShaderHash};
+  }
   if (!draw.vertex.shader) {
     lost_.NoteLost(LostDraws::Cause::kVertexShader, draw.command, draw.registers);
     return false;
@@ -161,22 +171,49 @@ bool DrawPath::FindShaders(Frame& frame, PreparedDraw& draw) {
 }
 
 bool DrawPath::SelectTargets(Frame& frame, PreparedDraw& draw) {
-  const rhi::RenderViewport guest_viewport =
-      ScaleFarPin(Viewport(draw.registers), SARN_GET(sarn_native_farpin_scale));
-  const xenos_regs::DepthControl tests = draw.registers.DepthStencil();
-  const SelectedTargets targets =
-      resources_.edram.ActiveTargets(frame, draw.registers, RowsCovered(guest_viewport),
-                                     tests.DepthEnable() || tests.StencilEnable());
-  if (!targets.Base()) return false;
+  const double far_pin = SARN_GET(sarn_native_farpin_scale);
+  if (frame.bound.registers.Holds(RegisterWatch::kTargets) && far_pin == targets_chosen_.far_pin) {
+    resources_.edram.Reactivate(targets_chosen_.targets);
+  } else if (!ChooseTargets(frame, draw, far_pin)) {
+    return false;
+  }
+  const SelectedTargets& targets = targets_chosen_.targets;
   for (uint32_t i = 0; i < targets.color_count; ++i) {
     targets.colors[i]->NoteDrawnAs(ColorFormat{draw.registers.Color(i).Format()});
   }
   draw.targets = targets;
   draw.pass = PassFor(targets, resources_.passes.bound());
-  draw.area = AreaOf(targets);
-  const auto viewport = HostViewport(guest_viewport, draw.registers, draw.area);
-  if (viewport) draw.viewport = *viewport;
-  return viewport.has_value();
+  draw.area = targets_chosen_.area;
+  draw.viewport = targets_chosen_.viewport;
+  return true;
+}
+
+bool DrawPath::ChooseTargets(Frame& frame, const PreparedDraw& draw, double far_pin) {
+  RegisterWatch& watch = frame.bound.registers;
+  watch.Drop(RegisterWatch::kTargets);
+  watch.Drop(RegisterWatch::kScissor);
+  watch.Drop(RegisterWatch::kAreaState);
+  const rhi::RenderViewport guest_viewport = ScaleFarPin(Viewport(draw.registers), far_pin);
+  const xenos_regs::DepthControl tests = draw.registers.DepthStencil();
+  const SelectedTargets targets =
+      resources_.edram.ActiveTargets(frame, draw.registers, RowsCovered(guest_viewport),
+                                     tests.DepthEnable() || tests.StencilEnable());
+  if (!targets.Base()) return false;
+  const DrawArea area = AreaOf(targets);
+  const auto viewport = HostViewport(guest_viewport, draw.registers, area);
+  if (!viewport) return false;
+  targets_chosen_ = {far_pin, targets, area, *viewport};
+  watch.Keep(RegisterWatch::kTargets);
+  return true;
+}
+
+void DrawPath::SetAreaShaderState(Frame& frame, PreparedDraw& draw) {
+  SetDrawState(draw.registers, draw.shared);
+  // The shared constants stay from draw to draw.
+  RegisterWatch& watch = frame.bound.registers;
+  if (watch.Holds(RegisterWatch::kAreaState)) return;
+  SetAreaState(draw.registers, draw.area, draw.shared);
+  watch.Keep(RegisterWatch::kAreaState);
 }
 
 bool DrawPath::BuildGeometry(Frame& frame, PreparedDraw& draw) {
@@ -194,22 +231,52 @@ bool DrawPath::BuildGeometry(Frame& frame, PreparedDraw& draw) {
 
 bool DrawPath::FindPipeline(Frame& frame, PreparedDraw& draw) {
   const bool diagnosed = frame.observer && draw.targets.color_count != 0;
-  const PipelineLookup lookup = pipelines_.Pipeline(
-      {.vertex = draw.vertex,
-       .pixel = draw.pixel,
-       .layout = *draw.layout,
-       .registers = draw.registers,
-       .targets = TargetFormats(draw),
-       .topology = draw.topology,
-       .primitive = draw.command.primitive,
-       .flags = PipelineFlags(draw),
-       .diag_mode = diagnosed ? frame.observer->DiagFor(draw.command) : DiagMode::kOff},
-      frame.stats);
+  const DiagMode diag_mode = diagnosed ? frame.observer->DiagFor(draw.command) : DiagMode::kOff;
+  const PipelineOptions options = PipelineOptions::FromCvars();
+  const PipelineInputs inputs = {
+      .vertex_hash = draw.vertex.hash,
+      .pixel_hash = draw.pixel.hash,
+      .vertex_shader = draw.vertex.shader,
+      .pixel_shader = draw.pixel.shader,
+      .layout_key = draw.layout->layout_key,
+      .colors = {draw.pass.colors[0], draw.pass.colors[1], draw.pass.colors[2],
+                 draw.pass.colors[3]},
+      .depth = draw.pass.depth,
+      .pass_colors = draw.pass.color_count,
+      .drawn_colors = draw.targets.color_count,
+      .primitive = draw.command.primitive,
+      .flags = PipelineFlags(draw),
+      .topology = static_cast<uint32_t>(draw.topology),
+      .modes = uint32_t{draw.vertex.indirect_fetch} | uint32_t{draw.pixel.tiles_variant} << 1 |
+               uint32_t{options.depth_clamp} << 2 | uint32_t{options.lightvol_keep} << 3 |
+               static_cast<uint32_t>(diag_mode) << 4};
+  static_assert(std::has_unique_object_representations_v<PipelineInputs>);
+  RegisterWatch& watch = frame.bound.registers;
+  if (watch.Holds(RegisterWatch::kPipeline) &&
+      std::memcmp(&inputs, &pipeline_found_.inputs, sizeof inputs) == 0) {
+    draw.pipeline = pipeline_found_.pipeline;
+    return true;
+  }
+  watch.Drop(RegisterWatch::kPipeline);
+  const PipelineLookup lookup = pipelines_.Pipeline({.vertex = draw.vertex,
+                                                     .pixel = draw.pixel,
+                                                     .layout = *draw.layout,
+                                                     .registers = draw.registers,
+                                                     .targets = TargetFormats(draw),
+                                                     .topology = draw.topology,
+                                                     .primitive = draw.command.primitive,
+                                                     .flags = inputs.flags,
+                                                     .diag_mode = diag_mode},
+                                                    frame.stats);
   if (!lookup.pipeline && !lookup.known_failure) {
     lost_.NoteLost(LostDraws::Cause::kPipeline, draw.command, draw.registers);
   }
   draw.pipeline = lookup.pipeline;
-  return draw.pipeline != nullptr;
+  if (!draw.pipeline) return false;
+  // A pipeline that is ready stays so.
+  pipeline_found_ = {inputs, draw.pipeline};
+  watch.Keep(RegisterWatch::kPipeline);
+  return true;
 }
 
 bool DrawPath::Record(Frame& frame, PreparedDraw& draw) {
@@ -231,8 +298,20 @@ void DrawPath::BindState(Frame& frame, const PreparedDraw& draw) {
     frame.bound.SetDepthBias(frame.list, bias);
   }
   constants_.Bind(frame.list, draw.constants);
-  frame.bound.SetViewport(frame.list, draw.viewport, HostScissor(draw),
+  frame.bound.SetViewport(frame.list, draw.viewport, HostScissor(frame, draw),
                           std::max(draw.pass.color_count, 1u));
+}
+
+const rhi::RenderRect& DrawPath::HostScissor(Frame& frame, const PreparedDraw& draw) {
+  const bool enabled = SARN_GET(sarn_native_scissor);
+  RegisterWatch& watch = frame.bound.registers;
+  if (!watch.Holds(RegisterWatch::kScissor) || enabled != scissor_.scissor_enabled) {
+    const rhi::RenderRect guest =
+        enabled ? GuestScissor(draw.registers, draw.area) : draw.area.Bounds();
+    scissor_ = {enabled, ScaleRect(guest, draw.area.scale)};
+    watch.Keep(RegisterWatch::kScissor);
+  }
+  return scissor_.rect;
 }
 
 void DrawPath::BindGeometryAndDraw(Frame& frame, const DrawCall& call) const {

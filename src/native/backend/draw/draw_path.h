@@ -9,6 +9,8 @@
 #include "native/backend/draw/texture_slots.h"
 #include "native/backend/frame/draw_note.h"
 #include "native/backend/geometry/draw_geometry.h"
+#include "native/backend/pipelines/pipeline_key.h"
+#include "native/backend/targets/edram.h"
 
 namespace sarn::native {
 
@@ -43,6 +45,10 @@ class DrawPath {
   bool FindPipeline(Frame& frame, PreparedDraw& draw);
   bool Record(Frame& frame, PreparedDraw& draw);
 
+  bool ChooseTargets(Frame& frame, const PreparedDraw& draw, double far_pin);
+  void SetAreaShaderState(Frame& frame, PreparedDraw& draw);
+  const rhi::RenderRect& HostScissor(Frame& frame, const PreparedDraw& draw);
+
   void BindState(Frame& frame, const PreparedDraw& draw);
   void BindGeometryAndDraw(Frame& frame, const DrawCall& call) const;
 
@@ -59,6 +65,51 @@ class DrawPath {
   ShaderConstants constants_;
   TextureSlots texture_slots_;
   LayoutMemo layouts_;
+
+  // What earlier draws found, for the draws after them while its inputs stay the same. Those that
+  // come from registers hold while frame.bound.registers says so.
+  struct FoundShaders {
+    uint64_t vertex_hash = 0;
+    uint64_t pixel_hash = 0;
+    GuestModule vertex;
+    GuestModule pixel;
+    bool valid = false;
+  };
+  struct ChosenTargets {
+    double far_pin = 0;
+    SelectedTargets targets;
+    DrawArea area;
+    rhi::RenderViewport viewport;
+  };
+  struct HostRect {
+    bool scissor_enabled = false;
+    rhi::RenderRect rect;
+  };
+  // What decides a draw's pipeline besides the registers, without padding, to be compared whole.
+  // The targets stand for their formats and sample counts, which they never change.
+  struct PipelineInputs {
+    uint64_t vertex_hash;
+    uint64_t pixel_hash;
+    const rhi::RenderShader* vertex_shader;
+    const rhi::RenderShader* pixel_shader;
+    uint64_t layout_key;
+    std::array<const RenderTarget*, xenos_regs::kColorTargets> colors;
+    const RenderTarget* depth;
+    uint32_t pass_colors;
+    uint32_t drawn_colors;
+    uint32_t primitive;
+    uint32_t flags;
+    uint32_t topology;
+    uint32_t modes;  // Shader variants, diagnostic mode and pipeline options.
+  };
+  struct FoundPipeline {
+    PipelineInputs inputs = {};
+    const rhi::RenderPipeline* pipeline = nullptr;
+  };
+  FoundShaders shaders_found_;
+  ChosenTargets targets_chosen_;
+  HostRect scissor_;
+  FoundPipeline pipeline_found_;
 
   PhaseClock clock_;
   DrawLog log_;

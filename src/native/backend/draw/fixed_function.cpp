@@ -179,16 +179,24 @@ DepthBias PolygonOffset(RegisterImage registers, uint32_t primitive) {
 }
 
 void SetShaderState(RegisterImage registers, const DrawArea& area, XenosSharedConstants& shared) {
-  shared.booleans =
-      Bits<0, 16>(registers.Word(kPackedHigh)) << 16 | Bits<0, 16>(registers.Word(kPackedLow));
+  SetAreaState(registers, area, shared);
+  SetDrawState(registers, shared);
+}
+
+void SetAreaState(RegisterImage registers, const DrawArea& area, XenosSharedConstants& shared) {
   shared.half_pixel_offset = HalfPixelOffset(registers, area);
-  shared.alpha_reference = registers.Float(kAlphaRef);
   shared.alpha_to_coverage = EmulatedAlphaToCoverage(registers.Alpha(), area);
   shared.screen_transform = ScreenTransform(registers, area);
-  shared.alpha_function = registers.Alpha().AlphaFunction();
   for (uint32_t target = 0; target < kColorTargets; ++target) {
     shared.output_scales[target].fill(OutputScale(registers.Color(target)));
   }
+}
+
+void SetDrawState(RegisterImage registers, XenosSharedConstants& shared) {
+  shared.booleans =
+      Bits<0, 16>(registers.Word(kPackedHigh)) << 16 | Bits<0, 16>(registers.Word(kPackedLow));
+  shared.alpha_reference = registers.Float(kAlphaRef);
+  shared.alpha_function = registers.Alpha().AlphaFunction();
 }
 
 }  // namespace sarn::native

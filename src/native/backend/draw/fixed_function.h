@@ -55,8 +55,15 @@ rhi::RenderRect ScaleRect(const rhi::RenderRect& rect, float scale);
 
 DepthBias PolygonOffset(xenos_regs::RegisterImage registers, uint32_t primitive);
 
-// Sets the fields for the fixed functions that translated shaders perform themselves.
+// Sets the fields for the fixed functions that translated shaders perform themselves: those of
+// SetAreaState() and of SetDrawState().
 void SetShaderState(xenos_regs::RegisterImage registers, const DrawArea& area,
                     XenosSharedConstants& shared);
+// The fields that depend on the area and on the colour info, viewport, vertex and colour control
+// words.
+void SetAreaState(xenos_regs::RegisterImage registers, const DrawArea& area,
+                  XenosSharedConstants& shared);
+// The others, from the packed halves, the alpha reference and the colour control word.
+void SetDrawState(xenos_regs::RegisterImage registers, XenosSharedConstants& shared);
 
 }  // namespace sarn::native

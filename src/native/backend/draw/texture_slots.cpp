@@ -1,5 +1,8 @@
 #include "native/backend/draw/texture_slots.h"
 
+#include <bit>
+#include <utility>
+
 #include "native/xenos/floats.h"
 
 namespace sarn::native {
@@ -11,13 +14,17 @@ uint32_t MultiplicativeHash(const TextureFetch& fetch) {
   return hash;
 }
 
-void ClearSlots(XenosSharedConstants& shared) {
+// Back to no texture, in the slots that `slots` has a bit for.
+void ClearSlots(XenosSharedConstants& shared, uint32_t slots) {
   auto& [flat, volume, cube] = shared.texture_indices;
-  flat.fill(kNull2dDescriptor);
-  volume.fill(kNull3dDescriptor);
-  cube.fill(kNullCubeDescriptor);
-  shared.sampler_indices.fill(kDefaultSampler);
-  shared.exponent_scales.fill(1);
+  for (; slots != 0; slots &= slots - 1) {
+    const auto slot = static_cast<uint32_t>(std::countr_zero(slots));
+    flat[slot] = kNull2dDescriptor;
+    volume[slot] = kNull3dDescriptor;
+    cube[slot] = kNullCubeDescriptor;
+    shared.sampler_indices[slot] = kDefaultSampler;
+    shared.exponent_scales[slot] = 1;
+  }
 }
 
 }  // namespace
@@ -28,10 +35,13 @@ void TextureSlots::Fill(Frame& frame, const uint8_t* block, XenosSharedConstants
     return;
   }
   last_block_ = block;
-  ClearSlots(shared);
+  ClearSlots(shared, std::exchange(textured_, 0));
   for (uint32_t slot = 0; slot < kFetchSlots; ++slot) {
-    const TextureFetch fetch = TextureFetch::FromGuestBytes(block + slot * kFetchConstantBytes);
-    if (!fetch.IsTexture()) continue;
+    const uint8_t* const words = block + slot * kFetchConstantBytes;
+    // Few slots hold a texture, and the others need not be decoded.
+    if (!TextureFetch::HoldsTexture(words)) continue;
+    const TextureFetch fetch = TextureFetch::FromGuestBytes(words);
+    textured_ |= 1u << slot;
     const Binding& binding = Find(frame, fetch);
     shared.texture_indices[static_cast<size_t>(binding.texture.kind)][slot] =
         binding.texture.descriptor;

@@ -46,6 +46,8 @@ class TextureSlots {
   TextureLookup& textures_;
   SamplerCache& samplers_;
   const uint8_t* last_block_ = nullptr;
+  // The slots of `shared` that hold a texture; all of them before the first Fill().
+  uint32_t textured_ = ~0u;
   uint64_t generation_ = 1;  // Bindings of another generation are stale.
   std::array<Binding, 1 << kMemoBits> memo_;
 };

@@ -23,6 +23,11 @@ class Edram {
   // equally tall with `rows` rows at least. May end the open pass. None when one cannot be made.
   SelectedTargets ActiveTargets(Frame& frame, xenos_regs::RegisterImage regs, uint32_t rows,
                                 bool want_depth);
+  // For a draw whose registers select what the last ActiveTargets() did, with no clear, resolve or
+  // other selection since: the same targets are drawn into again.
+  void Reactivate(const SelectedTargets& selected) {
+    for (RenderTarget* target : selected.Colors()) target->stamp = ++activations_;
+  }
 
  private:
   bool IsRedirected(xenos_regs::RegisterImage regs, uint32_t color_count, bool want_depth) const;

@@ -149,6 +149,26 @@ TEST_P(State, OneCullBitCullsAndBothCullNothing) {
   }
 }
 
+// A draw keeps the previous draw's pipeline while the words that decide it are unchanged, so each
+// word on its own must lead to another one.
+TEST_P(State, EachWordOfThePipelineStateOnItsOwnGivesAnotherPipeline) {
+  constexpr uint32_t kBlend = 6 | 7 << 8, kAlphaToCoverage = 1 << 4, kPolygonOffsetFront = 1 << 11;
+  const std::pair<Register, uint32_t> changes[] = {
+      {kDepthControl, kDepthLess},         {kBlendControl[0], kBlend},
+      {kBlendControl[1], kBlend},          {kBlendControl[2], kBlend},
+      {kBlendControl[3], kBlend},          {kColorMask, 0b0111},
+      {kStencilRefMask, 0xFFFF05},         {kStencilRefMaskBack, 0xFFFF06},
+      {kModeControl, kPolygonOffsetFront}, {kColorControl, kAlphaToCoverage}};
+  frame_.FillRect(kSquare, kRed);
+  for (const auto& [reg, value] : changes) {
+    frame_.Set(reg, value);
+    frame_.FillRect(kSquare, kRed);
+  }
+  Show();
+  EXPECT_EQ(harness_.stats().draws, std::size(changes) + 1);
+  EXPECT_EQ(harness_.stats().new_pipelines, std::size(changes) + 1);
+}
+
 TEST_P(State, EachTargetGetsItsOutputAtItsOwnScale) {
   frame_.SetShaders(harness_.Install("oC0 = c0; oC1 = c0.bgra * 0.25;"));
   frame_.SetColorTarget(1, 0x400);
