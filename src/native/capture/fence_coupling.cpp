@@ -135,6 +135,8 @@ void FenceCoupling::DrainIncoming() {
 void FenceCoupling::Drop(uint64_t frame) {
   copies_.Release(frame);
   if (frame >= recorded_frames_) dropped_.insert(std::ranges::upper_bound(dropped_, frame), frame);
+  // Without a renderer every frame is dropped, and the period's figures still belong in the log.
+  if (frame % kCaptureReportFrames == 0) LogStatistics();
 }
 
 void FenceCoupling::SkipSettled() {
