@@ -30,8 +30,9 @@ void FenceCoupling::FenceReached(uint32_t value, const PhysicalMemory& memory) {
     if (!safe) {
       const WaitFor what = ChooseWait(copy);
       safe = what != WaitFor::kNothing && WaitForRenderer(lock, copy, what);
-      // Finishing or dropping the frame has taken its entries off the queue.
-      if (Settled(copy)) continue;
+      // Finishing or dropping the frame has taken its entries off the queue. Asked of the queue,
+      // not of Settled(): a dropped frame is forgotten once the queue has passed its copies.
+      if (!IsNext(copy)) continue;
     }
     if (!safe) {
       // Too late for a copy to reach the packet: the fence goes through unprotected.
@@ -54,8 +55,16 @@ FenceCoupling::WaitFor FenceCoupling::ChooseWait(const PendingCopy& copy) const 
   return handed_over || being_recorded ? WaitFor::kFrame : WaitFor::kNothing;
 }
 
+bool FenceCoupling::IsNext(const PendingCopy& copy) const {
+  if (!HasPending()) return false;
+  const PendingCopy& next = pending_[next_pending_];
+  return next.frame == copy.frame && next.draw == copy.draw && next.fence == copy.fence;
+}
+
 bool FenceCoupling::WaitForRenderer(Lock& lock, const PendingCopy& copy, WaitFor what) {
-  const auto done = [&] { return Settled(copy) || (what == WaitFor::kDraw && DrawRecorded(copy)); };
+  const auto done = [&] {
+    return !IsNext(copy) || Settled(copy) || (what == WaitFor::kDraw && DrawRecorded(copy));
+  };
   if (done()) return true;
 
   ++stats_.waits;

@@ -79,6 +79,8 @@ class FenceCoupling {
   bool FrameDropped(const PendingCopy& copy) const;
   // Needs neither a copy nor a wait any more.
   bool Settled(const PendingCopy& copy) const { return FrameRecorded(copy) || FrameDropped(copy); }
+  // Whether the copy is still the first pending one.
+  bool IsNext(const PendingCopy& copy) const;
   void SkipSettled();
   bool DrawRecorded(const PendingCopy& copy) const;
   WaitFor ChooseWait(const PendingCopy& copy) const;

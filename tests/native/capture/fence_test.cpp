@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "base/guest_memory.h"
+#include "native/capture/fence_coupling.h"
 #include "tests/native/capture/capture_fixture.h"
 #include "tests/support/wait_until.h"
 
@@ -290,6 +291,29 @@ TEST_F(FenceWait, TheGameDropsFramesWhileTheProcessorHoldsTheCopyLock) {
   game.get();
   feedback_.FenceCopiesRecorded(frame);
   processor.get();
+}
+
+// A frame is dropped at its swap, just after the game moved on to the next: the command processor
+// may already be waiting for it.
+TEST(FenceCouplingAlone, AFrameDroppedWhileTheProcessorWaitsForItEndsTheWait) {
+  const ScopedCvar patience("sarn_native_fence_wait_ms", "1000000");
+  std::atomic<uint64_t> guest_frame = 0;
+  FenceCoupling coupling(guest_frame, g_watched_clock);
+  for (uint64_t frame = 0; frame < 3; ++frame) {
+    coupling.Queue(frame, 0, static_cast<uint32_t>(frame + 1), DrawGeometry{});
+    guest_frame = frame + 1;
+    const uint32_t reads = g_watched_clock.reads;
+    std::future<void> processor = std::async(std::launch::async, [&coupling, frame] {
+      coupling.FenceReached(static_cast<uint32_t>(frame + 1), PhysicalMemory());
+    });
+    ASSERT_TRUE(WaitUntil([&] { return g_watched_clock.reads > reads; }));
+    coupling.DropFrame(frame);
+    const bool ended =
+        WaitUntil([&] { return processor.wait_for(0s) == std::future_status::ready; });
+    if (!ended) coupling.FenceCopiesRecorded(frame);
+    processor.get();
+    ASSERT_TRUE(ended) << "the wait for frame " << frame << " went on after it was dropped";
+  }
 }
 
 // Records each frame on a thread of its own, reading the vertices as the backend would.
