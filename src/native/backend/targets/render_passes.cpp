@@ -160,6 +160,7 @@ void RenderPasses::TransitionForStorage(Frame& frame, Image& image, Layout layou
 }
 
 void RenderPasses::Barrier(Frame& frame, Image& image, Layout layout, uint32_t stages) {
+  if (image.in_storage_array) stages |= Stages::GRAPHICS | Stages::COMPUTE;
   if (open_ && frame.passes.enabled()) {
     frame.passes.SetReason(fmt::format("barrier on {} -> {}",
                                        Contains(bound_, image) ? "attachment" : "other texture",

@@ -61,7 +61,8 @@ class RenderPasses {
   void Transition(Frame& frame, Image& image, rhi::RenderTextureLayout layout);
   // The same; before any use but as an attachment the target's pending clears are applied.
   void Transition(Frame& frame, RenderTarget& target, rhi::RenderTextureLayout layout);
-  // For compute shaders and storage writes, which the barriers above do not cover: always recorded.
+  // For compute shaders and storage writes, which the barriers above cover only for an image in the
+  // storage array: always recorded.
   void TransitionForStorage(Frame& frame, Image& image, rhi::RenderTextureLayout layout);
   void BufferBarrier(Frame& frame, rhi::RenderBuffer& buffer, uint32_t stages);
 

@@ -88,7 +88,7 @@ std::unique_ptr<ResolvedTexture> ResolvedTextures::Create(Frame& frame, uint32_t
     texture->cube =
         images_.CreateView(image, {.dimension = rhi::RenderTextureViewDimension::TEXTURE_CUBE});
   }
-  zero_filler_.ZeroTexture(frame, image, texture->storage_index.has_value());
+  zero_filler_.ZeroTexture(frame, image);
   return texture;
 }
 

@@ -26,7 +26,8 @@ bool StorageImages::HasRoomFor(const ResolvedShape& shape) const {
          int64_t{shape.width} * shape.height <= SARN_GET(sarn_native_storage_max_texels);
 }
 
-uint32_t StorageImages::Add(const Image& image) {
+uint32_t StorageImages::Add(Image& image) {
+  image.in_storage_array = true;
   set_->setTexture(count_, image.texture.get(), rhi::RenderTextureLayout::GENERAL,
                    image.sampled.view.get());
   return count_++;

@@ -22,7 +22,7 @@ class StorageImages {
 
   // Storage use makes a texture slower to draw into and to sample, so only small ones get it.
   bool HasRoomFor(const ResolvedShape& shape) const;
-  uint32_t Add(const Image& image);
+  uint32_t Add(Image& image);
 
  private:
   rhi::RenderDevice& device_;

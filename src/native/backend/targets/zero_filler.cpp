@@ -12,11 +12,18 @@ constexpr uint64_t kZeroBytes = 16 << 20;
 
 }  // namespace
 
-void ZeroFiller::ZeroTexture(Frame& frame, Image& image, bool in_storage_array) {
-  if (!SARN_GET(sarn_native_zero_new_targets) || rhi::RenderFormatIsDepth(image.format)) return;
+void ZeroFiller::ZeroTexture(Frame& frame, Image& image) {
   const uint64_t texels = uint64_t{image.texture_width} * image.texture_height;
-  if (texels * rhi::RenderFormatSize(image.format) > kZeroBytes || !PrepareZeros()) return;
+  if (SARN_GET(sarn_native_zero_new_targets) && !rhi::RenderFormatIsDepth(image.format) &&
+      texels * rhi::RenderFormatSize(image.format) <= kZeroBytes && PrepareZeros()) {
+    Fill(frame, image);
+  }
+  if (image.in_storage_array) {
+    passes_.TransitionForStorage(frame, image, rhi::RenderTextureLayout::GENERAL);
+  }
+}
 
+void ZeroFiller::Fill(Frame& frame, Image& image) {
   using Location = rhi::RenderTextureCopyLocation;
   passes_.Transition(frame, image, rhi::RenderTextureLayout::COPY_DEST);
   for (uint32_t layer = 0; layer < image.layers; ++layer) {
@@ -27,9 +34,6 @@ void ZeroFiller::ZeroTexture(Frame& frame, Image& image, bool in_storage_array) 
           Location::Subresource(image.texture.get(), level, layer),
           Location::PlacedFootprint(zeros_.get(), image.format, width, height, 1, width));
     }
-  }
-  if (in_storage_array) {
-    passes_.TransitionForStorage(frame, image, rhi::RenderTextureLayout::GENERAL);
   }
 }
 

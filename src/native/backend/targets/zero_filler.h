@@ -12,13 +12,14 @@ class ZeroFiller {
  public:
   ZeroFiller(rhi::RenderDevice& device, RenderPasses& passes) : device_(device), passes_(passes) {}
 
-  // Of a single-sample image. Leaves depth textures and those above 16 MiB as they are, and all of
-  // them without sarn_native_zero_new_targets. An image in the storage array is left in layout
-  // GENERAL behind a barrier for storage writes too: the validation layer takes every draw or
-  // dispatch that stores through the array to write all of its images.
-  void ZeroTexture(Frame& frame, Image& image, bool in_storage_array = false);
+  // Of a new single-sample image. Leaves depth textures and those above 16 MiB as they are, and all
+  // of them without sarn_native_zero_new_targets. An image in the storage array is left in layout
+  // GENERAL behind a barrier for storage writes, filled or not: the validation layer takes every
+  // draw or dispatch that stores through the array to write all of its images.
+  void ZeroTexture(Frame& frame, Image& image);
 
  private:
+  void Fill(Frame& frame, Image& image);
   bool PrepareZeros();
 
   rhi::RenderDevice& device_;

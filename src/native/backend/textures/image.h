@@ -37,6 +37,9 @@ struct Image {
   uint32_t mips = 1;
   uint32_t layers = 1;
   rhi::RenderTextureLayout layout = rhi::RenderTextureLayout::UNKNOWN;
+  // The validation layer takes every draw or dispatch that binds the storage array to store into
+  // all of its images, so each barrier on one of them covers those stages.
+  bool in_storage_array = false;
 
   explicit operator bool() const { return texture != nullptr; }
   rhi::RenderRect Bounds() const { return RectOfSize(texture_width, texture_height); }

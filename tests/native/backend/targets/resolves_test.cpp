@@ -406,6 +406,36 @@ TEST_F(ResolveWays, StorageWritesComeAfterTheZeroFillOfADestinationThatGotNoPixe
   }
 }
 
+// A destination that a resolve of no pixels made, zero filled or not, is resolved into again after
+// a compute or in-pass resolve into another one: the barrier before that must wait for what the
+// layer takes to be stores into it, and each store must wait for every barrier on the array's
+// images before it.
+TEST_F(ResolveWays, ADestinationMadeByAResolveOfNoPixelsWaitsForStoresIntoOthers) {
+  for (const Way way : {Way::kCompute, Way::kInPass}) {
+    Start(way);
+    const game::FetchConstant texture = NewDestination();
+    harness_->SetCvar("sarn_native_fetch_debug", "1");
+    for (const char* zero_fill : {"true", "false"}) {
+      harness_->SetCvar("sarn_native_zero_new_targets", zero_fill);
+      frame_.Restart();
+      const game::FetchConstant later = harness_->NewTexture({k8888, 48, 64});
+      Place(frame_.Resolve(later, 1), {4, 4, 4, 20}, 0, 0);
+      frame_.SetColorTarget(0, 0, kTargetFloat10);
+      frame_.DrawRect(kSmall);
+      frame_.SetColorTarget(0, 0, kTargetFixed10);
+      Place(frame_.Resolve(texture, 1), {3, 5, 60, 50}, 7, 2);
+      Place(frame_.Present(later), {3, 5, 60, 50}, 7, 2).flags = 1;
+      const std::vector<uint8_t> bytes = Run();
+      const uint8_t* const texel = &bytes[4 * (2 * 48 + 7)];
+      if (way == Way::kInPass) {
+        EXPECT_EQ(LoadLittle<uint32_t>(texel), Texel(0xFFFF00FF)) << zero_fill;
+      } else {
+        EXPECT_EQ(texel[0], 22) << zero_fill;
+      }
+    }
+  }
+}
+
 TEST_F(ResolveWays, AnInPassResolveShadesEveryPixelOfACoarsePass) {
   Start(Way::kInPass);
   const game::FetchConstant texture = NewDestination();
