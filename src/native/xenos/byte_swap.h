@@ -20,12 +20,21 @@ inline HalfVector SwapHalvesOfWords(HalfVector halves) {
 // `Unit` is uint16_t or uint32_t. A tail shorter than one unit is not written.
 template <typename Unit>
 void CopySwapped(std::span<const uint8_t> source, uint8_t* target) {
-  size_t at = 0;
-  for (; at + sizeof(HalfVector) <= source.size(); at += sizeof(HalfVector)) {
-    HalfVector block = SwapBytesOfHalves(LoadLittle<HalfVector>(source.data() + at));
+  const auto swap = [&](size_t at) {
+    HalfVector block = LoadLittle<HalfVector>(source.data() + at);
     if constexpr (sizeof(Unit) == 4) block = SwapHalvesOfWords(block);
-    StoreLittle<HalfVector>(target + at, block);
+    StoreLittle<HalfVector>(target + at, SwapBytesOfHalves(block));
+  };
+  size_t at = 0;
+  // Four vectors a turn: the loop's own counting costs as much as swapping one.
+  constexpr size_t kVector = sizeof(HalfVector);
+  for (; at + 4 * kVector <= source.size(); at += 4 * kVector) {
+    swap(at);
+    swap(at + kVector);
+    swap(at + 2 * kVector);
+    swap(at + 3 * kVector);
   }
+  for (; at + kVector <= source.size(); at += kVector) swap(at);
   for (; at + sizeof(Unit) <= source.size(); at += sizeof(Unit)) {
     StoreLittle<Unit>(target + at, LoadBig<Unit>(source.data() + at));
   }

@@ -1,7 +1,10 @@
 // Where a draw's vertices and indices come from, and how long their host copies last.
+#include <algorithm>
+
 #include "native/backend/frame/upload_ring.h"
 #include "native/backend/geometry/conversion_scratch.h"
 #include "native/packet/draw_data.h"
+#include "native/xenos/byte_swap.h"
 #include "tests/native/backend/draw/scene.h"
 #include "tests/support/log_lines.h"
 
@@ -335,6 +338,24 @@ TEST_P(Geometry, TheWatchsVerificationCountsTheBufferChangesThatItMissed) {
   ASSERT_THAT(lines, testing::SizeIs(1));
   EXPECT_THAT(lines[0], testing::ContainsRegex(" [1-9][0-9]* changes missed, 0 written after the "
                                                "harvest \\(verify\\)"));
+}
+
+// Lengths around each of the copy's strides: four vectors, one vector, one unit.
+TEST(CopySwapped, ReversesEveryUnitAndLeavesAShortTailAlone) {
+  std::vector<uint8_t> source(100);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i + 1);
+  for (const size_t unit : {2, 4}) {
+    for (const size_t length : {0, 3, 4, 15, 16, 18, 47, 48, 63, 64, 66, 80, 99, 100}) {
+      std::vector<uint8_t> target(source.size(), 0xEE);
+      (unit == 4 ? CopySwapped<uint32_t> : CopySwapped<uint16_t>)({source.data(), length},
+                                                                  target.data());
+      std::vector<uint8_t> expected(source.size(), 0xEE);
+      for (size_t at = 0; at + unit <= length; at += unit) {
+        std::reverse_copy(source.begin() + at, source.begin() + at + unit, expected.begin() + at);
+      }
+      EXPECT_EQ(target, expected) << "unit " << unit << ", length " << length;
+    }
+  }
 }
 
 TEST(ConversionScratch, ConvertsStraightIntoTheTargetOnlyWhenAsked) {
