@@ -111,7 +111,7 @@ std::optional<std::string> GameDataCopy::FirstListedAbsent(const std::string& pa
   const std::string prefix = package + "/";
   for (auto listed = expected_.part.lower_bound(prefix);
        listed != expected_.part.end() && listed->first.starts_with(prefix); ++listed) {
-    const std::string path = listed->first.substr(prefix.size());
+    std::string path = listed->first.substr(prefix.size());
     if (!paths.contains(path)) return path;
   }
   return std::nullopt;

@@ -13,7 +13,6 @@
 
 namespace loader {
 
-using sarn::PathToUtf8;
 using Path = std::filesystem::path;
 
 bool BeginPhoneBuild(Run& run, std::string_view phone, std::span<const char* const> release_files) {
