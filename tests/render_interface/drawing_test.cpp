@@ -34,6 +34,19 @@ class RhiDrawing : public RhiTest {
             g_statLoadClears.exchange(0), g_statClearsInPass.exchange(0),
             g_statClearsPartial.exchange(0)};
   }
+  // Positions from slot 0, and from slot 1 an offset shared by every vertex.
+  RenderGraphicsPipelineDesc PositionDesc() {
+    static constexpr RenderInputSlot kSlots[] = {{0, 8}, {1, 0}};
+    static constexpr RenderInputElement kElements[] = {
+        {.format = RenderFormat::R32G32_FLOAT},
+        {.location = 1, .format = RenderFormat::R32G32_FLOAT, .slotIndex = 1}};
+    cover_ = Shader(kPositionVert);
+    RenderGraphicsPipelineDesc desc = FlatDesc();
+    desc.inputSlots = kSlots;
+    desc.inputElements = kElements;
+    desc.inputSlotCount = desc.inputElementCount = 2;
+    return desc;
+  }
 };
 
 TEST_F(RhiDrawing, SamplesBindlessTexturesChosenThroughADynamicOffset) {
@@ -187,17 +200,9 @@ TEST_F(RhiDrawing, BlendingIsLeftOffForATargetThatCannotBlend) {
 }
 
 TEST_F(RhiDrawing, DrawsIndexedStripsAndResolvesFourSamples) {
-  cover_ = Shader(kPositionVert);
-  const RenderInputSlot slots[] = {{0, 8}, {1, 0}};
-  const RenderInputElement elements[] = {
-      {.format = RenderFormat::R32G32_FLOAT},
-      {.location = 1, .format = RenderFormat::R32G32_FLOAT, .slotIndex = 1}};
-  RenderGraphicsPipelineDesc desc = FlatDesc();
+  RenderGraphicsPipelineDesc desc = PositionDesc();
   desc.multisampling.sampleCount = 4;
   desc.primitiveTopology = RenderPrimitiveTopology::TRIANGLE_STRIP;
-  desc.inputSlots = slots;
-  desc.inputElements = elements;
-  desc.inputSlotCount = desc.inputElementCount = 2;
   const auto pipeline = device_.createGraphicsPipeline(desc);
 
   // Two strips: over the left pixel and a half of four, and over the last one.
@@ -245,15 +250,7 @@ TEST_F(RhiDrawing, DrawsIndexedStripsAndResolvesFourSamples) {
 }
 
 TEST_F(RhiDrawing, DrawsWithEightBitIndices) {
-  cover_ = Shader(kPositionVert);
-  const RenderInputSlot slots[] = {{0, 8}, {1, 0}};
-  const RenderInputElement elements[] = {
-      {.format = RenderFormat::R32G32_FLOAT},
-      {.location = 1, .format = RenderFormat::R32G32_FLOAT, .slotIndex = 1}};
-  RenderGraphicsPipelineDesc desc = FlatDesc();
-  desc.inputSlots = slots;
-  desc.inputElements = elements;
-  desc.inputSlotCount = desc.inputElementCount = 2;
+  RenderGraphicsPipelineDesc desc = PositionDesc();
   const auto pipeline = device_.createGraphicsPipeline(desc);
   // The left half; read as 16-bit, the indices would name no vertex.
   const float corners[] = {9, 9, -1, -1, -1, 1, 0, -1, 0, 1};
