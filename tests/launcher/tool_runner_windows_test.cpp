@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <latch>
+#include <atomic>
 #include <thread>
 
 #include "launcher/toolchain/tool_runner.h"
@@ -35,11 +35,13 @@ TEST(RunTool, ToolsStartedTogetherEachHoldTheirOwnLogAlone) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
   std::unique_ptr<Tool> tools[2];
-  std::latch start(2);
+  // Not std::latch: with this toolchain its wait can miss the last arrival and never return.
+  std::atomic<int> waiting = 2;
   std::thread threads[2];
   for (int i = 0; i < 2; ++i) {
     threads[i] = std::thread([&, i] {
-      start.arrive_and_wait();
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
       tools[i] = RunTool({.program = sarn::ExecutableDir() / "child_program",
                           .arguments = {"hang"},
                           .working_folder = folder.path(),
