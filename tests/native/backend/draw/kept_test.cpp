@@ -21,6 +21,7 @@ class Kept : public Scene {
  protected:
   Kept() {
     const std::filesystem::path spirv = harness_.folder() / "spirv";
+    // The deferred sun light draws green, and its variant red.
     const std::string penumbra =
         ShaderName(native::ShaderStage::kPixel, native::kPenumbraShaderHash);
     InstallShaderAs(spirv, penumbra, {Stage::kPixel, "oC0 = float4(0, 1, 0, 1);"});
