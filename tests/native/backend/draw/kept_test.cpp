@@ -76,6 +76,14 @@ TEST_P(Kept, EachChangeBetweenTwoDrawsReachesTheSecond) {
          frame_.FillRect(kSquare, kGreen, 0.5);
        },
        kSquare},
+      {"the viewport's depth scale",
+       [&] {
+         frame_.Set(kDepthControl, kDepthLess);
+         frame_.FillRect(kSquare, kRed, 0.5);
+         frame_.SetFloat(kViewportZScale, 0.5f);
+         frame_.FillRect(kSquare, kGreen, 0.5);
+       },
+       kSquare},
       {"the scissor's bottom right corner",
        [&] {
          frame_.SetScissor({0, 0, 32, 32});
