@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "native/backend/draw/phase_clock.h"
 #include "native/backend/frame/pass_timer.h"
 #include "native/packet/draw_data.h"
 #include "support/files.h"
@@ -342,6 +343,9 @@ TEST(BackendReports, APassThatAQueryEndedBeginsAgainForTheReason) {
   unsetenv("SARN_NATIVE_PASS_STATS");
   PacketBuilder frame(64, 64);
   frame.SetShaders(harness.SolidShaders());
+  // Without a pass to end, a query leaves the reason as it was.
+  frame.BeginQuery(2);
+  frame.EndQuery(2, 1);
   frame.DrawRect(kSquare);
   frame.BeginQuery(1);
   frame.DrawRect(kSquare);
@@ -353,6 +357,32 @@ TEST(BackendReports, APassThatAQueryEndedBeginsAgainForTheReason) {
                              "start]\n  1 draws\n  [pass: RESTART after occlusion query]\n  1 "
                              "draws\n  [pass: RESTART after occlusion query]\n  1 draws\n"),
               SizeIs(1));
+}
+
+// One frame in eight is timed, and in it one draw in four, which counts for all 32 draws. Each
+// draw here lasts at least a millisecond by the clock, and the timed one no longer than the whole
+// of it, first call to last.
+TEST(PhaseClock, ATimedDrawCountsForTheDrawsAndFramesThatAreNot) {
+  using Clock = std::chrono::steady_clock;
+  using Milliseconds = std::chrono::duration<double, std::milli>;
+  constexpr Milliseconds kDraw{1};
+  PhaseClock clock;
+  double total_ms = 0;
+  Milliseconds timed_draw{};
+  for (const uint64_t guest_frame : {8, 9}) {
+    clock.StartFrame(guest_frame);
+    for (int draw = 0; draw < 4; ++draw) {
+      const Clock::time_point before = Clock::now();
+      clock.StartDraw();
+      const Clock::time_point started = Clock::now();
+      while (Clock::now() - started < kDraw) {
+      }
+      clock.Mark(total_ms);
+      if (guest_frame == 8 && draw == 0) timed_draw = Clock::now() - before;
+    }
+  }
+  EXPECT_GE(total_ms, 32 * kDraw.count());
+  EXPECT_LE(total_ms, 32 * timed_draw.count());
 }
 
 // The software driver admits to fewer geometry-shader inputs than this shader has, yet runs it.

@@ -126,6 +126,30 @@ TEST(DiagModes, AreFlatOnADeviceWithoutGeometryShaders) {
   EXPECT_EQ(rows.Look(), "M../M..");
 }
 
+// The flat shader tells the two triangles of a square apart by their primitive index, where the
+// device lets a pixel shader read it.
+TEST(DiagModes, FlatShadesFollowThePrimitiveWhereTheDeviceHasGeometryShaders) {
+  constexpr uint32_t kFirstTriangle = 0xFF8C008C;
+  // 0.55 + 0.45 * (0x9E3779B1 >> 24) / 255 of full magenta.
+  constexpr uint32_t kSecondTriangle = 0xFFD300D3;
+  for (const bool geometry : {true, false}) {
+    SCOPED_TRACE(geometry ? "geometry shaders" : "none");
+    BackendHarness harness(
+        {.cvars = {{"sarn_native_diag_all", "3"}}, .prepare_device = [&](SpyDevice& device) {
+           ASSERT_TRUE(device.capabilities.geometryShader);
+           device.capabilities.geometryShader = geometry;
+         }});
+    ASSERT_TRUE(harness.initialized());
+    PacketBuilder frame(64, 64);
+    frame.SetShaders(harness.SolidShaders());
+    frame.Clear(kClearColor, kBlack);
+    frame.FillRect({0, 0, 16, 16}, kGreen);
+    const Picture picture = harness.Show(frame, 64, 64);
+    EXPECT_EQ(picture.At(2, 2), kFirstTriangle);
+    EXPECT_EQ(picture.At(13, 13), geometry ? kSecondTriangle : kFirstTriangle);
+  }
+}
+
 TEST(PipelineSwitches, TurnOffDepthOrCullingInTwoChannelTargets) {
   constexpr uint32_t kTwoChannels = 4;
   for (const auto& [name, expected] : {std::pair("SARN_NATIVE_NO_DEPTH_16_16", "GG./GG."),

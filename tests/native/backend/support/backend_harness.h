@@ -106,6 +106,10 @@ class BackendHarness : private native::BackendClient {
   std::function<void(rhi::RenderCommandList& real, const Execute& execute)> around_execute =
       [](rhi::RenderCommandList& real, const Execute& execute) { execute(real); };
 
+  // Runs after each draw is recorded, in the middle of the frame: what it changes, such as a
+  // setting, takes effect from the next draw on.
+  std::function<void(uint32_t draws_recorded)> after_draw;
+
   // What the backend told its client, and what the client offers it.
   std::vector<uint32_t> draws_recorded;
   std::vector<QueryResult> query_results;
@@ -119,7 +123,10 @@ class BackendHarness : private native::BackendClient {
     bool in_flight = false;
   };
 
-  void DrawsRecorded(uint32_t count) override { draws_recorded.push_back(count); }
+  void DrawsRecorded(uint32_t count) override {
+    draws_recorded.push_back(count);
+    if (after_draw) after_draw(count);
+  }
   void PublishQueryResult(uint32_t query, uint32_t serial, uint64_t samples) override {
     query_results.push_back({query, serial, samples});
   }

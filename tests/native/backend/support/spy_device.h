@@ -25,6 +25,8 @@ class SpyDevice : public rhi::RenderDevice {
   std::atomic<bool> refuse_buffers = false;
   std::atomic<bool> refuse_textures = false;
   std::atomic<bool> refuse_pipelines = false;
+  // Refuses the buffers for which it is true.
+  std::function<bool(const rhi::RenderBufferDesc&)> refuses_buffer;
   // Runs on the creating thread before each graphics pipeline.
   std::function<void(const rhi::RenderGraphicsPipelineDesc&)> before_pipeline;
   // Refuses the graphics pipelines for which it is true.
@@ -39,7 +41,8 @@ class SpyDevice : public rhi::RenderDevice {
 
   Made<rhi::RenderBuffer> createBuffer(const rhi::RenderBufferDesc& desc) override {
     ++buffers_made;
-    return device_.createBuffer(refuse_buffers ? rhi::RenderBufferDesc{.size = 0} : desc);
+    const bool refused = refuse_buffers || (refuses_buffer && refuses_buffer(desc));
+    return device_.createBuffer(refused ? rhi::RenderBufferDesc{.size = 0} : desc);
   }
   Made<rhi::RenderTexture> createTexture(const rhi::RenderTextureDesc& desc) override {
     ++textures_made;

@@ -1,5 +1,6 @@
 #include <random>
 
+#include "native/backend/frame/upload_ring.h"
 #include "tests/native/backend/targets/resource_scene.h"
 
 namespace sarn::test {
@@ -8,6 +9,7 @@ namespace {
 using enum game::TextureFormat;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::SizeIs;
 
 constexpr Rect kSmall = {0, 0, 64, 64};
@@ -19,6 +21,8 @@ class GuestTexture {
       : guest_(harness.guest()), tiler_(desc), fetch_(harness.NewTexture(desc)) {}
 
   operator const game::FetchConstant&() const { return fetch_; }  // NOLINT
+  // The last byte of the mip levels' memory, which is padding.
+  uint32_t LastMipByte() const { return (fetch_.words[5] & ~0xFFFu) + tiler_.MipBytes() - 1; }
 
   template <typename BlockAt>
   void Fill(uint32_t level, BlockAt block_at, uint32_t first_row = 0, uint32_t end = UINT32_MAX) {
@@ -215,6 +219,53 @@ TEST_P(Textures, ATextureLargerThanTheUploadRingArrivesWhole) {
   EXPECT_EQ(Sample(texture, level_shader_).RectOf(kRed), (Rect{0, 63, 64, 64}));
   frame_.SetPixelConstant(1, {12});
   EXPECT_EQ(Sample(texture, level_shader_).At(0, 0), kGreen);
+}
+
+// Such a texture is staged in a buffer of its own. Whether or not the device can make one, a change
+// of padding alone leaves the texture as it was, takes no room from the upload ring and reports no
+// zeros, and a change of its texels that follows shows in the next frame.
+TEST_P(Textures, ALargeTextureWhosePaddingChangesStaysWithOrWithoutRoomToUpload) {
+  harness_.SetCvar("sarn_native_hash_threads", "0");
+  harness_.SetCvar("sarn_native_exact_cache", "true");
+  GuestTexture texture(harness_, {k8888, 4096, 4096, 1, 13});
+  texture.Paint(kRed, 0, 4032);
+  // Both frames in flight have a chunk of the upload ring.
+  Sample(texture, level_shader_);
+  EXPECT_EQ(Sample(texture, level_shader_).At(0, 63), kRed);
+  for (const bool room : {true, false}) {
+    SCOPED_TRACE(room ? "a buffer of its own" : "no buffer");
+    // The draw after the texture's has no second chunk to fall back on.
+    harness_.device().refuses_buffer = [room](const rhi::RenderBufferDesc& desc) {
+      return !room || desc.size == native::UploadRing::kChunkBytes;
+    };
+    harness_.guest().Bytes(texture.LastMipByte(), 1)[0] ^= 1;
+    DrawTexture(texture, kSmall, level_shader_);
+    frame_.FillRect({0, 0, 8, 8}, kGreen);
+    const Picture picture = Show();
+    EXPECT_EQ(picture.RectOf(kGreen), (Rect{0, 0, 8, 8}));
+    EXPECT_EQ(picture.At(0, 63), kRed);
+    EXPECT_EQ(harness_.stats().texture_uploads, 0u);
+
+    harness_.device().refuses_buffer = nullptr;
+    texture.Paint(kBlue, 0, 4032);
+    EXPECT_EQ(Sample(texture, level_shader_).At(0, 63), kBlue);
+    texture.Paint(kRed, 0, 4032);
+    EXPECT_EQ(Sample(texture, level_shader_).At(0, 63), kRed);
+  }
+  EXPECT_THAT(log_.Containing("is all zero"), IsEmpty());
+}
+
+// The decoder hands its texels over in pieces: one that holds anything but zeros is enough.
+TEST_P(Textures, OnlyATextureOfZerosIsReportedAsOne) {
+  harness_.SetCvar("sarn_native_hash_threads", "0");
+  for (const uint32_t row : {0, 500, 1023}) {
+    GuestTexture texture(harness_, {k8888, 1024, 1024});
+    texture.Paint(kRed, 0, row, row + 1);
+    Sample(texture);
+  }
+  EXPECT_THAT(log_.Containing("is all zero"), IsEmpty());
+  Sample(GuestTexture(harness_, {k8888, 1024, 1024}));
+  EXPECT_THAT(log_.Containing("(1024x1024, format 6) is all zero"), SizeIs(1));
 }
 
 TEST_P(Textures, AfterStreamingTenBudgetsTheCacheIsBackWithinOne) {
