@@ -5,18 +5,13 @@
 #include <set>
 #include <string>
 
+#include "tests/support/null_window_input.h"
+
 namespace sarn::platform {
 namespace {
 
-struct Hotkeys final : WindowInput {
+struct Hotkeys final : test::NullWindowInput {
   void OnHotkey(Hotkey key) override { pressed += std::to_string(static_cast<int>(key)); }
-  void OnMenuToggle() override {}
-  bool MenuIsOpen() override { return false; }
-  void OnMenuKey(MenuKey, bool) override {}
-  void OnMouseMove(float, float) override {}
-  void OnMouseButton(MouseButton, bool) override {}
-  void OnMouseWheel(float) override {}
-  void OnClose() override {}
 
   std::string pressed;
 };

@@ -6,20 +6,10 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "tests/support/null_window_input.h"
 
 namespace sarn::platform {
 namespace {
-
-struct NoInput final : WindowInput {
-  void OnHotkey(Hotkey) override {}
-  void OnMenuToggle() override {}
-  bool MenuIsOpen() override { return false; }
-  void OnMenuKey(MenuKey, bool) override {}
-  void OnMouseMove(float, float) override {}
-  void OnMouseButton(MouseButton, bool) override {}
-  void OnMouseWheel(float) override {}
-  void OnClose() override {}
-};
 
 class SdlWindow : public testing::Test {
  protected:
@@ -54,7 +44,7 @@ class SdlWindow : public testing::Test {
     return window_->Open({.replaces_sdk_window = mode_on}, input_, {}, error);
   }
 
-  NoInput input_;
+  test::NullWindowInput input_;
   std::unique_ptr<Window> window_ = MakeWindow();
 };
 
