@@ -76,8 +76,9 @@ bool WriteThenRename(const std::filesystem::path& path, std::span<const uint8_t>
                      std::error_code& error, std::string_view suffix) {
   std::filesystem::path temporary = path;
   temporary += suffix;
-  if (WriteFileBytes(temporary, bytes, error) && !(error = MoveIntoPlace(temporary, path))) {
-    return true;
+  if (WriteFileBytes(temporary, bytes, error)) {
+    error = MoveIntoPlace(temporary, path);
+    if (!error) return true;
   }
   RemoveFile(temporary);
   return false;
