@@ -21,12 +21,6 @@ namespace {
 constexpr uint32_t kImageAddress = 0x82000000;
 constexpr size_t kImageBytes = 0x1DC0000;
 
-std::chrono::seconds ShotInterval() {
-  constexpr int kDefaultSeconds = 30;
-  const int seconds = std::atoi(sarn::EnvironmentValue("SARN_SHOT_SECS").value_or("").c_str());
-  return std::chrono::seconds(seconds >= 1 ? seconds : kDefaultSeconds);
-}
-
 bool DumpImage(const quor::memory::Memory& memory, const std::filesystem::path& path) {
   const quor::memory::Heap* heap = memory.LookupHeap(kImageAddress);
   const uint8_t* image =
@@ -69,7 +63,8 @@ void SarnApp::OnPostSetup() {
     runtime()->input_system()->SetActiveCallback([] { return !sarn::native::menu::IsOpen(); });
   }
   if (const std::optional<std::string> folder = sarn::EnvironmentValue("SARN_SHOT_DIR")) {
-    screenshots_.emplace(app_context(), *runtime(), *folder, ShotInterval());
+    screenshots_.emplace(app_context(), *runtime(), *folder,
+                         sarn::ShotInterval(sarn::EnvironmentValue("SARN_SHOT_SECS")));
   }
 }
 

@@ -3,10 +3,18 @@
 #include <fmt/core.h>
 #include <quor/ui/presenter.h>
 
+#include <cstdlib>
+
 #include "base/ppm.h"
 #include "support/text.h"
 
 namespace sarn {
+
+std::chrono::seconds ShotInterval(const std::optional<std::string>& seconds) {
+  constexpr int kDefaultSeconds = 30;
+  const int value = std::atoi(seconds.value_or("").c_str());
+  return std::chrono::seconds(value >= 1 ? value : kDefaultSeconds);
+}
 
 struct ScreenshotSeries::Camera {
   const quor::Runtime& runtime;

@@ -5,11 +5,16 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/worker.h"
 
 namespace sarn {
+
+// The interval that SARN_SHOT_SECS gives: its leading number of seconds, or 30 when it is unset,
+// below 1 or no number.
+std::chrono::seconds ShotInterval(const std::optional<std::string>& seconds);
 
 // Saves the emulated GPU's output as "<folder>/shot_<seconds>.ppm" at every interval, for as long
 // as it exists. A shot that fails is lost without a word. Made and destroyed on the UI thread.

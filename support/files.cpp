@@ -1,5 +1,7 @@
 #include "support/files.h"
 
+#include <cerrno>
+
 #include "support/bytes.h"
 
 namespace sarn {
@@ -35,12 +37,29 @@ std::optional<std::string> ReadFileText(const std::filesystem::path& path) {
 }
 
 bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  std::error_code ignored;
+  return WriteFileBytes(path, bytes, ignored);
+}
+
+// Each step is checked on its own: a C library may report a failed flush only from fflush, and not
+// from the fclose that follows, as Wine's does.
+bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                    std::error_code& error) {
+  const auto failed = [&error] {
+    error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    return false;
+  };
+  error.clear();
   CreateFolders(path.parent_path());
+  errno = 0;
   File file = OpenFile(path, "wb");
-  if (!file) return false;
-  const bool written =
-      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-  return std::fclose(file.release()) == 0 && written;
+  if (!file) return failed();
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+    return failed();
+  }
+  if (std::fflush(file.get()) != 0) return failed();
+  if (std::fclose(file.release()) != 0) return failed();
+  return true;
 }
 
 bool WriteFileText(const std::filesystem::path& path, std::string_view text) {
@@ -49,9 +68,18 @@ bool WriteFileText(const std::filesystem::path& path, std::string_view text) {
 
 bool WriteThenRename(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                      std::string_view suffix) {
+  std::error_code ignored;
+  return WriteThenRename(path, bytes, ignored, suffix);
+}
+
+bool WriteThenRename(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                     std::error_code& error, std::string_view suffix) {
   std::filesystem::path temporary = path;
   temporary += suffix;
-  if (WriteFileBytes(temporary, bytes) && !MoveIntoPlace(temporary, path)) return true;
+  if (WriteFileBytes(temporary, bytes, error)) {
+    error = MoveIntoPlace(temporary, path);
+    if (!error) return true;
+  }
   RemoveFile(temporary);
   return false;
 }

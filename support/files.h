@@ -26,8 +26,11 @@ File OpenFile(const std::filesystem::path& path, const char* mode);
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path);
 std::optional<std::string> ReadFileText(const std::filesystem::path& path);
 
-// Creates the folders above the file and writes it in place; true when every byte was written.
+// Creates the folders above the file and writes it in place; true when every byte was written,
+// flushed and closed without an error. The error, if any, says why not.
 bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                    std::error_code& error);
 bool WriteFileText(const std::filesystem::path& path, std::string_view text);
 
 // The same, but through a temporary file named path + suffix, so that neither a failure nor a
@@ -36,6 +39,8 @@ bool WriteThenRename(const std::filesystem::path& path, std::span<const uint8_t>
                      std::string_view suffix = ".tmp");
 bool WriteThenRename(const std::filesystem::path& path, std::string_view text,
                      std::string_view suffix = ".tmp");
+bool WriteThenRename(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                     std::error_code& error, std::string_view suffix = ".tmp");
 
 // Renames in one step, replacing an existing file.
 std::error_code MoveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -64,6 +64,31 @@ void Append(std::wstring& wide, char32_t point) {
   wide += static_cast<wchar_t>(point);
 }
 
+// Without a byte-order mark the NUL bytes tell the byte order: ASCII leads.
+std::string Utf16ToUtf8(std::string_view stored) {
+  bool big_endian = stored.starts_with('\0');
+  if (stored.starts_with("\xFF\xFE") || stored.starts_with("\xFE\xFF")) {
+    big_endian = stored[0] == '\xFE';
+    stored.remove_prefix(2);
+  }
+  const auto unit = [&](size_t at) -> char32_t {
+    const auto first = static_cast<uint8_t>(stored[2 * at]);
+    const auto second = static_cast<uint8_t>(stored[2 * at + 1]);
+    return big_endian ? first << 8 | second : second << 8 | first;
+  };
+  std::string utf8;
+  const size_t units = stored.size() / 2;
+  for (size_t at = 0; at < units; ++at) {
+    char32_t point = unit(at);
+    if (IsHighSurrogate(point) && at + 1 < units && IsLowSurrogate(unit(at + 1))) {
+      point = kFirstSupplementary + (point - kHighSurrogates) * kSurrogateCount +
+              (unit(++at) - kLowSurrogates);
+    }
+    Append(utf8, IsScalar(point) ? point : kReplacement);
+  }
+  return utf8;
+}
+
 std::string NativeToUtf8(const auto& native) {
   if constexpr (std::is_same_v<decltype(native), const std::string&>) {
     return native;
@@ -84,6 +109,16 @@ std::wstring ToWide(std::string_view utf8) {
   std::wstring wide;
   while (!utf8.empty()) Append(wide, TakeCodePoint(utf8));
   return wide;
+}
+
+std::optional<std::string> DecodeMarkedText(std::string_view stored) {
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  if (stored.starts_with(kUtf8Mark)) return std::string(stored.substr(kUtf8Mark.size()));
+  if (stored.starts_with("\xFF\xFE") || stored.starts_with("\xFE\xFF") ||
+      stored.find('\0') != stored.npos) {
+    return Utf16ToUtf8(stored);
+  }
+  return std::nullopt;
 }
 
 std::string PathToUtf8(const std::filesystem::path& path) { return NativeToUtf8(path.native()); }

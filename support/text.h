@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,11 @@ namespace sarn {
 // Wide strings are UTF-16 where wchar_t has 16 bits, else UTF-32. What is not valid becomes U+FFFD.
 std::string ToUtf8(std::wstring_view wide);
 std::wstring ToWide(std::string_view utf8);
+
+// Text as an editor may have saved it: UTF-8 after a byte-order mark, or UTF-16 after one of
+// either byte order or, without one, with NUL bytes, which UTF-16 of ASCII text has and other text
+// has not. Empty when the text shows neither sign, and the caller knows best what it is.
+std::optional<std::string> DecodeMarkedText(std::string_view stored);
 
 // Use these two in place of path's own narrow conversions, which may go through a code page.
 std::string PathToUtf8(const std::filesystem::path& path);

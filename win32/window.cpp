@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <windowsx.h>
 
-#include <array>
 #include <future>
 #include <string_view>
 #include <thread>
@@ -11,6 +10,7 @@
 
 #include "platform/system.h"
 #include "platform/threads.h"
+#include "win32/hotkey_poller.h"
 
 namespace sarn::platform {
 namespace {
@@ -21,11 +21,6 @@ constexpr UINT_PTR kHideTimer = 1;
 constexpr UINT kHideMilliseconds = 500;
 constexpr UINT_PTR kHotkeyTimer = 2;
 constexpr UINT kHotkeyMilliseconds = 50;
-
-constexpr std::pair<int, Hotkey> kHotkeys[] = {{VK_F8, Hotkey::kReplay},
-                                               {VK_F9, Hotkey::kDump},
-                                               {VK_F10, Hotkey::kScreenshot},
-                                               {VK_F11, Hotkey::kDiagMode}};
 
 constexpr std::pair<WPARAM, MenuKey> kMenuKeys[] = {
     {VK_UP, MenuKey::kUp},          {VK_DOWN, MenuKey::kDown},     {VK_LEFT, MenuKey::kLeft},
@@ -38,35 +33,14 @@ struct Created {
   DWORD error;  // Of the window thread, where the creation failed.
 };
 
-bool IsOurs(HWND window) {
-  DWORD process = 0;
-  return window != nullptr && GetWindowThreadProcessId(window, &process) != 0 &&
-         process == GetCurrentProcessId();
-}
-
 BOOL CALLBACK HideSdlWindow(HWND window, LPARAM) {
   wchar_t name[64];
-  if (IsOurs(window) && IsWindowVisible(window) && GetClassNameW(window, name, ARRAYSIZE(name)) &&
-      std::wstring_view(name).starts_with(L"SDL")) {
+  if (IsOfThisProcess(window) && IsWindowVisible(window) &&
+      GetClassNameW(window, name, ARRAYSIZE(name)) && std::wstring_view(name).starts_with(L"SDL")) {
     ShowWindowAsync(window, SW_HIDE);
   }
   return TRUE;
 }
-
-// Polled, so that the keys also work while the SDK's window has the focus.
-class HotkeyPoller {
- public:
-  void Poll(WindowInput& input) {
-    const bool in_front = IsOurs(GetForegroundWindow());
-    for (size_t i = 0; i < was_down_.size(); ++i) {
-      const bool down = in_front && GetAsyncKeyState(kHotkeys[i].first) < 0;
-      if (!std::exchange(was_down_[i], down) && down) input.OnHotkey(kHotkeys[i].second);
-    }
-  }
-
- private:
-  std::array<bool, std::size(kHotkeys)> was_down_{};
-};
 
 // What the window's thread knows.
 struct WindowState {

@@ -16,40 +16,9 @@ std::filesystem::path LauncherIniPath(const std::filesystem::path& root) {
   return Folders::At(root).Data() / "launcher.ini";
 }
 
-// Notepad's "Unicode". Without a byte-order mark the NUL bytes tell the byte order: ASCII leads.
-std::string DecodeUtf16(std::string_view stored) {
-  bool big_endian = stored.starts_with('\0');
-  if (stored.starts_with("\xFF\xFE") || stored.starts_with("\xFE\xFF")) {
-    big_endian = stored[0] == '\xFE';
-    stored.remove_prefix(2);
-  }
-  std::vector<char16_t> units;
-  for (size_t at = 0; at + 1 < stored.size(); at += 2) {
-    const auto first = static_cast<uint8_t>(stored[at]);
-    const auto second = static_cast<uint8_t>(stored[at + 1]);
-    units.push_back(static_cast<char16_t>(big_endian ? first << 8 | second : second << 8 | first));
-  }
-  std::wstring wide;
-  for (size_t at = 0; at < units.size(); ++at) {
-    const bool pair = at + 1 < units.size() && units[at] >= 0xD800 && units[at] < 0xDC00 &&
-                      units[at + 1] >= 0xDC00 && units[at + 1] < 0xE000;
-    if (sizeof(wchar_t) == 2 || !pair) {
-      wide.push_back(static_cast<wchar_t>(units[at]));
-    } else {
-      wide.push_back(
-          static_cast<wchar_t>(0x10000 + ((units[at] - 0xD800) << 10) + (units[at + 1] - 0xDC00)));
-      ++at;
-    }
-  }
-  return sarn::ToUtf8(wide);
-}
-
+// A file without a mark is ISO 8859-1.
 std::string Decode(std::string_view stored) {
-  if (stored.starts_with(kByteOrderMark)) return std::string(stored.substr(kByteOrderMark.size()));
-  if (stored.starts_with("\xFF\xFE") || stored.starts_with("\xFE\xFF") ||
-      stored.find('\0') != stored.npos) {
-    return DecodeUtf16(stored);
-  }
+  if (std::optional<std::string> marked = sarn::DecodeMarkedText(stored)) return *marked;
   const std::span<const uint8_t> latin1 = sarn::AsBytes(stored);
   return sarn::ToUtf8(std::wstring(latin1.begin(), latin1.end()));
 }

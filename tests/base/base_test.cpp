@@ -4,10 +4,13 @@
 
 #include "base/cvar.h"
 #include "base/guest_memory.h"
+#include "base/ppm.h"
 #include "base/status.h"
 #include "base/worker.h"
 #include "platform/threads.h"
+#include "support/files.h"
 #include "tests/support/guest_machine.h"
+#include "tests/support/temp_folder.h"
 
 namespace sarn {
 namespace {
@@ -115,6 +118,25 @@ TEST(GuestMemory, AWildPointerReadsAsAbsent) {
   std::vector<uint8_t> whole(0x2000);
   EXPECT_TRUE(TryReadGuest(guest.base, end - 0x2000, whole));
   EXPECT_EQ(whole.back(), 0x78);
+}
+
+TEST(Ppm, TakesThreeBytesOfEachPixelRowsTopDownAcrossTheStride) {
+  // Two rows of three pixels, 16 bytes apart; pixel (x, y) holds the bytes 10y+x, +100, +200, 7.
+  constexpr uint32_t kStride = 16;
+  std::vector<uint8_t> pixels(kStride * 2, 0xEE);
+  std::string expected = "P6\n3 2\n255\n";
+  for (uint8_t y = 0; y < 2; ++y) {
+    for (uint8_t x = 0; x < 3; ++x) {
+      const uint8_t color[] = {uint8_t(10 * y + x), uint8_t(10 * y + x + 100),
+                               uint8_t(10 * y + x + 200), 7};
+      std::copy(std::begin(color), std::end(color), &pixels[y * kStride + x * 4]);
+      expected.append(reinterpret_cast<const char*>(color), 3);
+    }
+  }
+  const test::TempFolder folder;
+  ASSERT_TRUE(WritePpm(folder / "new" / "shot.ppm", 3, 2, kStride, pixels));
+  EXPECT_EQ(ReadFileText(folder / "new" / "shot.ppm"), expected);
+  EXPECT_FALSE(WritePpm(folder / "short.ppm", 3, 2, kStride, std::span(pixels).first(27)));
 }
 
 TEST(Worker, IsNamedAndStopsInTheMiddleOfASleep) {

@@ -100,9 +100,11 @@ def test_a_damaged_module_loses_only_its_draws(tmp_path, desktop):
     module = vertex.read_bytes()
     warm_up = tmp_path / "shader_cache" / "pipelines.bin"
     records = warm_up.read_bytes()
+    # The first "main" of a module is its entry point's name: entry points come before names.
     damaged = {"id bound": module[:12] + struct.pack("<I", 0xFFFFFFFF) + module[16:],
                "cut to half": module[:len(module) // 2],
-               "pixel shader": pixel.read_bytes()}
+               "pixel shader": pixel.read_bytes(),
+               "entry point": module.replace(b"main\0", b"xain\0", 1)}
     for kind, bytes_ in damaged.items():
         for at_start_up in (True, False):
             vertex.write_bytes(bytes_)
@@ -112,7 +114,23 @@ def test_a_damaged_module_loses_only_its_draws(tmp_path, desktop):
                 warm_up.unlink()
             host.start()
             host.wait_for_log(f"{vertex.name} is no usable vs shader")
+            if kind == "entry point":
+                assert "(entry point not named main)" in host.log()
             host.wait_for_log("lost draws")
             if at_start_up:
                 host.wait_for_log("warm-up done")
             close(host, game_window(host))
+
+
+def test_a_damaged_container_that_a_full_disk_cut_short_is_saved_again(tmp_path, desktop):
+    desktop.start_window_manager()
+    host = PlainHost(tmp_path, desktop, "still")
+    close(host, show(host.start(), scene_pictures.still()))
+    container = sorted((tmp_path / "shader_cache").glob("vs_*.bin"))[0]
+    whole = container.read_bytes()
+    container.write_bytes(whole[:len(whole) // 2])
+    (tmp_path / "spirv" / container.with_suffix(".spv").name).unlink()
+    close(host, show(host.start(), scene_pictures.still()))
+    assert container.read_bytes() == whole
+    assert f"{container.name}: {len(whole) // 2} of its {len(whole)} bytes" in host.log()
+    assert "failed to compile" not in host.log()

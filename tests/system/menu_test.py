@@ -6,9 +6,10 @@ look at stay in their folders.
 
 import os
 import socket
+import subprocess
 
 from harness import BIN, PATIENCE, WINDOWS, Host
-from playing import close
+from playing import close, command, game_window
 
 SETTINGS = [
     "sarn_fps_limit", "sarn_native_vsync", "sarn_native_fps", "sarn_native_tile_penumbra_all",
@@ -156,6 +157,75 @@ def test_keys_and_mouse_change_settings_that_survive_a_restart(tmp_path, desktop
     player.key("Escape")
     player.see_menu(False)
     check_restart_keeps_the_counter(player)
+
+
+def test_menu_reads_settings_that_an_editor_saved_as_utf16(tmp_path, desktop):
+    player = player_of(tmp_path, desktop, "still")
+    file = player.host.folder / "sarn_settings.ini"
+    file.write_bytes("sarn_native_fps=true\r\nsarn_native_vsync=true\r\n".encode("utf-16"))
+    player.start(sarn_native_fps=False, sarn_touch_controls=False).see_counter()
+    player.key("Escape")
+    player.see_menu()
+    player.click(*FPS_CHECKBOX)
+    player.see_counter(False)
+    player.wait_for_setting("sarn_native_fps", "false")
+    assert player.settings()["sarn_native_vsync"] == "true"
+    player.quit()
+
+
+# Mounts a small full volume over the host's folder, in a mount namespace of its own, in which the
+# host runs. The folders of the host's folder stay on the real disk, and so do its logs; only the
+# settings file and its temporary file are on the full one. What the host left there is copied into
+# the real folder, which "$1" shows inside.
+FULL_DISK = """
+folder="$0" real="$1"; shift
+mount --bind "$folder" "$real" && mount -t tmpfs -o size=64m none "$folder" || exit 2
+cd "$folder" || exit 2
+for entry in "$real"/*; do
+  if [ -d "$entry" ]; then ln -s "$entry" .; else cp "$entry" .; fi
+done
+head -c 64M /dev/zero >filler 2>/dev/null
+"$@"; code=$?
+if [ -n "$WINEPREFIX" ]; then wineserver -k; fi
+cp sarn_settings.ini "$real/kept.ini"; ls -A >"$real/left.txt"
+exit $code
+"""
+
+
+def test_menu_keeps_the_old_settings_when_a_save_fails_and_says_why(tmp_path, desktop):
+    desktop.start_window_manager()
+    host = Host(tmp_path / "host", desktop, "still")
+    for folder in ("user", "update", "spirv", "shader_cache"):
+        (host.folder / folder).mkdir()
+    old = "sarn_fps_limit=45\n"
+    (host.folder / "sarn_settings.ini").write_text(old)
+
+    def save_fails(reason, prefix=()):
+        host.start(prefix=prefix, sarn_touch_controls=False)
+        command(host, "menu_set", "sarn_fps_limit=60", "menu test: sarn_fps_limit = 60")
+        host.wait_for_log("[native] settings not saved to ")
+        assert f"sarn_settings.ini: {reason}" in host.log()
+        assert "menu test: saved" not in host.log()
+        close(host, game_window(host))
+
+    in_the_way = host.folder / "sarn_settings.ini.tmp"
+    in_the_way.mkdir()
+    save_fails("Permission denied" if WINDOWS else "Is a directory")
+    in_the_way.rmdir()
+    assert (host.folder / "sarn_settings.ini").read_text() == old
+
+    namespace = ["unshare", "--map-root-user", "--mount"]
+    trial = subprocess.run([*namespace, "true"], capture_output=True, text=True)
+    assert trial.returncode == 0, f"the system refuses a mount namespace: {trial.stderr.strip()}"
+    if WINDOWS:  # Wine's server must be in there too.
+        subprocess.run(["wineserver", "-k"], env=desktop.env, check=True)
+        subprocess.run(["wineserver", "-w"], env=desktop.env, check=True)
+    real = tmp_path / "real"
+    real.mkdir()
+    save_fails("No space left on device", [*namespace, "sh", "-c", FULL_DISK, host.folder, real])
+    assert (host.folder / "kept.ini").read_text() == old
+    left = (host.folder / "left.txt").read_text().split()
+    assert "filler" in left and "sarn_settings.ini.tmp" not in left
 
 
 def test_menu_and_overlay_grow_with_a_phone_screen(tmp_path, desktop):

@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "base/paths.h"
+#include "support/bytes.h"
 #include "support/files.h"
 #include "support/text.h"
 
@@ -29,11 +30,17 @@ bool SaveSettings(const std::filesystem::path& file) {
   for (const std::string_view name : kSettings) {
     text += fmt::format("{}={}\n", name, quor::cvar::GetFlagByName(name));
   }
-  return WriteThenRename(file, text);
+  std::error_code error;
+  if (WriteThenRename(file, AsBytes(text), error)) return true;
+  SARN_LOG_WARN("[native] settings not saved to {}: {}", PrintablePath(file),
+                Printable(error.message()));
+  return false;
 }
 
 void ApplySettings(const std::filesystem::path& file) {
-  const std::string text = ReadFileText(file).value_or("");
+  const std::string stored = ReadFileText(file).value_or("");
+  // Saved again by an editor, the file may have become UTF-16.
+  const std::string text = DecodeMarkedText(stored).value_or(stored);
   // Without the CR that SplitLines drops, a file saved on Windows still parses.
   for (const std::string_view line : SplitLines(text)) {
     const size_t equals = line.find('=');

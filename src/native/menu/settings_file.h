@@ -18,9 +18,11 @@ inline constexpr char kTouchControls[] = "sarn_touch_controls";
 
 std::filesystem::path SettingsPath();
 
-// Writes every setting's current value. On failure the previous file stays as it was.
+// Writes every setting's current value. On failure the previous file stays as it was, and the log
+// says why.
 bool SaveSettings(const std::filesystem::path& file);
-// Lines that name no setting, and a missing file, are passed over in silence.
+// UTF-8, or UTF-16 as an editor may save it. Lines that name no setting, and a missing file, are
+// passed over in silence.
 void ApplySettings(const std::filesystem::path& file);
 
 }  // namespace sarn::native::menu

@@ -1,6 +1,8 @@
+#include <fmt/format.h>
 #include <sys/mman.h>
 
 #include "native/capture/capture.h"
+#include "native/capture/target_commands.h"
 #include "support/files.h"
 #include "tests/native/capture/capture_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -115,6 +117,40 @@ TEST_F(CaptureDiagnostics, TheRingScanCountsConstantWritesAndFindsForeignMicroco
                   "SET_CONSTANT 1 LOAD_ALU_CONSTANT 1 type0 1 SET_CONSTANT2 1 SET_SHADER_CONSTANTS "
                   "0, indirect buffers 1, scan resets 1; c232 written by SET_CONSTANT 1 LOAD 1 "
                   "type0 0 other 1; shader check 49999 draws, vs mismatches 0, ps 2")));
+}
+
+TEST_F(CaptureDiagnostics, AClearThatChangesTheSurfacesIsLoggedAtMostFortyTimes) {
+  const GuestDevice device(GuestSpace(game_.memory()), game_->device());
+  ClearRecorder clears;
+  FramePacket packet;
+  // As the game's Clear would, when it moved the surfaces.
+  const auto clear = [&](uint32_t surface, uint32_t depth) {
+    clears.BeforeGameClears(device);
+    Store(game_->device() + game::ShadowOffset(Register::kSurfaceInfo), {surface});
+    Store(game_->device() + game::ShadowOffset(Register::kDepthInfo), {depth});
+    clears.Record(packet, device, {.flags = 0x31});
+  };
+  const uint32_t surface = device.Registers().Surface().word;
+  const uint32_t depth = device.Registers().Depth().word;
+  clear(surface, depth);
+  clear(surface + 1, depth);
+  clear(surface + 1, depth + 1);
+  clear(surface + 1, depth + 1);
+  for (uint32_t moved = 2; moved <= 40; ++moved) clear(surface + moved, depth + 1);
+
+  EXPECT_THAT(packet.clears, SizeIs(43));
+  const std::vector<std::string> lines = log_.Containing("across D3D Clear");
+  ASSERT_THAT(lines, SizeIs(40));
+  const auto line = [](uint32_t surface_before, uint32_t surface_after, uint32_t depth_before,
+                       uint32_t depth_after) {
+    return fmt::format(
+        "[native] clear flags 31: surface info {:08X} -> {:08X}, depth info {:08X} -> {:08X} "
+        "across D3D Clear",
+        surface_before, surface_after, depth_before, depth_after);
+  };
+  EXPECT_THAT(lines[0], testing::EndsWith(line(surface, surface + 1, depth, depth)));
+  EXPECT_THAT(lines[1], testing::EndsWith(line(surface + 1, surface + 1, depth, depth + 1)));
+  EXPECT_THAT(lines[39], testing::EndsWith(line(surface + 38, surface + 39, depth + 1, depth + 1)));
 }
 
 TEST(CollapseDetector, AsksForOneDumpAfter120FramesOfCollapsedLeaves) {

@@ -1,13 +1,19 @@
 #include <gmock/gmock.h>
 #include <imgui.h>
 
+#include <fmt/format.h>
+
 #include <bit>
 #include <cstdlib>
 
 #include "base/cvar.h"
 #include "native/menu/menu.h"
+#include "native/menu/menu_canvas.h"
 #include "native/menu/menu_input.h"
+#include "native/menu/settings_file.h"
+#include "native/menu/settings_window.h"
 #include "support/files.h"
+#include "support/text.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_cvar.h"
 #include "tests/support/temp_folder.h"
@@ -76,6 +82,50 @@ TEST_F(Settings, AFailedSaveKeepsTheOldFileAndIsNotReportedAsSaved) {
   EXPECT_EQ(ReadFileText(kFile), saved);
   EXPECT_THAT(log_.Containing("menu test"),
               ElementsAre(HasSubstr("= 45"), HasSubstr("saved"), HasSubstr("= 60")));
+}
+
+TEST_F(Settings, AFullDiskOrAFolderInTheWayKeepsTheOldFileAndTheLogSaysWhy) {
+  TestSet("sarn_fps_limit", "45");
+  const std::optional<std::string> saved = ReadFileText(kFile);
+  const struct {
+    void (*block)();
+    const char* reason;
+  } kCases[] = {
+      // Writes to it fail as on a full disk.
+      {[] { std::filesystem::create_symlink("/dev/full", "sarn_settings.ini.tmp"); },
+       "No space left on device"},
+      {[] { CreateFolders("sarn_settings.ini.tmp/in the way"); }, "Is a directory"},
+  };
+  for (const auto& [block, reason] : kCases) {
+    block();
+    TestSet("sarn_fps_limit", "60");
+    EXPECT_EQ(ReadFileText(kFile), saved) << reason;
+    EXPECT_THAT(log_.Containing("settings not saved"),
+                testing::Contains(testing::EndsWith(
+                    fmt::format("to {}: {}", PathToUtf8(SettingsPath()), reason))));
+  }
+  EXPECT_THAT(log_.Containing("settings not saved"), testing::SizeIs(2));
+  EXPECT_THAT(log_.Containing("menu test: saved"), testing::SizeIs(1));
+}
+
+TEST_F(Settings, AFileSavedAsUtf16IsReadAsSuchAndSavedAgainAsUtf8) {
+  const std::string text = "sarn_native_fps=true\r\nsarn_fps_limit=45\r\n";
+  std::string little, big = "\xFE\xFF";
+  for (const char c : text) {
+    little += {c, '\0'};
+    big += {'\0', c};
+  }
+  for (const std::string& stored : {"\xFF\xFE" + little, little, big, "\xEF\xBB\xBF" + text}) {
+    SetFlagByName("sarn_native_fps", "false");
+    SetFlagByName("sarn_fps_limit", "0");
+    WriteFileText(kFile, stored);
+    LoadSettings();
+    EXPECT_TRUE(SARN_GET(sarn_native_fps)) << stored.size();
+    EXPECT_EQ(SARN_GET(sarn_fps_limit), 45) << stored.size();
+  }
+  TestSet("sarn_native_vsync", "true");
+  EXPECT_THAT(*ReadFileText(kFile),
+              HasSubstr("\nsarn_fps_limit=45\nsarn_native_vsync=true\nsarn_native_fps=true\n"));
 }
 
 TEST_F(Settings, TheEnvironmentSwitchesReadingAndCommandFileSavesOff) {
@@ -153,6 +203,25 @@ TEST_F(SettingsWindow, ACustomLimitStaysUntilAnotherIsChosen) {
   Click(100, 167);
   Click(100, 212);
   EXPECT_EQ(SARN_GET(sarn_fps_limit), 60);
+}
+
+TEST(MenuCanvas, GrowsWithATallScreen) {
+  MenuCanvas canvas(1440);
+  EXPECT_EQ(canvas.scale(), 2);
+  float font = 0;
+  ImVec2 position, size;
+  canvas.Frame(2560, 1440, {}, [&] {
+    BuildSettingsWindow(canvas.scale(), 60, 16.7);
+    ImGui::Begin("Settings (Esc / B to close)");
+    position = ImGui::GetWindowPos();
+    size = ImGui::GetWindowSize();
+    font = ImGui::GetFontSize();
+    ImGui::End();
+  });
+  EXPECT_EQ(font, 30);
+  EXPECT_EQ(position.x, 80);
+  EXPECT_EQ(position.y, 80);
+  EXPECT_EQ(size.x, 1040);
 }
 
 TEST(MenuInput, KeepsTheFirst1024OfAFrameAndNothingWhileClosed) {

@@ -23,13 +23,14 @@ PipelineWarmer::PipelineWarmer(const PipelineContext& context)
 void PipelineWarmer::Start(const std::filesystem::path& file, std::filesystem::path spirv_dir) {
   spirv_dir_ = std::move(spirv_dir);
   CreateFolders(file.parent_path());
-  const std::optional<std::vector<uint8_t>> read = ReadFileBytes(file);
-  const std::vector<uint8_t> bytes = read.value_or(std::vector<uint8_t>());
-  WarmupContents contents = ParseWarmupFile(bytes);
+  std::error_code no_size;
+  const uintmax_t size = std::filesystem::file_size(file, no_size);
+  const std::optional<WarmupContents> read = ReadWarmupFile(file);
+  WarmupContents contents = read.value_or(WarmupContents());
   // A file that exists but cannot be read whole is emptied too: records appended after bytes that
   // were never parsed would be lost behind them at the next start.
   std::error_code cut_failed;
-  if (contents.intact_bytes != bytes.size() || (!read && std::filesystem::exists(file))) {
+  if (!read || (!no_size && contents.intact_bytes != size)) {
     std::filesystem::resize_file(file, contents.intact_bytes, cut_failed);
   }
   if (!cut_failed) file_ = OpenFile(file, "ab");

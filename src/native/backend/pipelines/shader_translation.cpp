@@ -1,5 +1,7 @@
 #include "native/backend/pipelines/shader_translation.h"
 
+#include <algorithm>
+
 #include "base/log.h"
 #include "native/backend/pipelines/spirv_folder.h"
 #include "native/backend/pipelines/tool_runner.h"
@@ -17,6 +19,19 @@ std::filesystem::path Absolute(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   return error ? path : absolute;
+}
+
+// What a full disk can leave of a container saved in place by an older host: the first part of the
+// bytes that the game creates under that name.
+bool IsCutShort(const std::filesystem::path& path, std::span<const uint8_t> container) {
+  const std::optional<std::vector<uint8_t>> saved = ReadFileBytes(path);
+  if (!saved || saved->size() >= container.size() ||
+      !std::equal(saved->begin(), saved->end(), container.begin())) {
+    return false;
+  }
+  SARN_LOG_INFO("[native] shader container {}: {} of its {} bytes were saved; saved again",
+                PrintablePath(path.filename()), saved->size(), container.size());
+  return true;
 }
 
 std::string Tool(const std::filesystem::path& tools_dir, const std::string& name) {
@@ -44,7 +59,9 @@ bool ShaderTranslation::IsComplete() const {
 void ShaderTranslation::SaveContainer(std::span<const uint8_t> container) const {
   CreateFolders(spirv_dir_);
   const std::filesystem::path path = cache_dir_ / (name_ + kContainerExtension);
-  if (!FileExists(path)) WriteThenRename(path, container);
+  if (FileExists(path) && !IsCutShort(path, container)) return;
+  // A cut container would fail its shader at every start: it goes, even when it cannot be replaced.
+  if (!WriteThenRename(path, container)) RemoveFile(path);
 }
 
 bool ShaderTranslation::Compile(const std::filesystem::path& tools_dir,

@@ -18,7 +18,8 @@ class ShaderTranslation {
 
   // The module exists, and so does its variant if it has one.
   bool IsComplete() const;
-  // Leaves an existing file as it is. A failure shows when Compile() finds no container.
+  // Leaves an existing file as it is, unless it is a cut piece of this container. A failure shows
+  // when Compile() finds no container.
   void SaveContainer(std::span<const uint8_t> container) const;
   // A module gets its final name last, when it is whole and its marker is in place.
   bool Compile(const std::filesystem::path& tools_dir, std::stop_token stop) const;

@@ -15,11 +15,21 @@ constexpr uint32_t kOpFunctionEnd = 56;
 constexpr uint32_t kVertexModel = 0;
 constexpr uint32_t kFragmentModel = 4;
 
+// The words of an entry point: the model, the function, then its name as a NUL-terminated string.
+constexpr size_t kEntryPointNameWord = 3;
+
 struct Instruction {
   uint32_t word;
   uint32_t Opcode() const { return Bits<0, 16>(word); }
   uint32_t WordCount() const { return Bits<16, 16>(word); }
 };
+
+// Empty without a NUL, which could leave a driver reading past the string.
+std::string_view NameAt(std::span<const uint8_t> words) {
+  const std::string_view text(reinterpret_cast<const char*>(words.data()), words.size());
+  const size_t end = text.find('\0');
+  return end == text.npos ? std::string_view() : text.substr(0, end);
+}
 
 }  // namespace
 
@@ -39,6 +49,7 @@ std::optional<std::string_view> SpirvModuleFault(std::span<const uint8_t> code, 
 
   uint32_t entry_points = 0;
   uint32_t model = 0;
+  std::string_view entry_point_name;
   bool in_function = false;
   uint32_t last_opcode = 0;
   for (size_t at = kHeaderWords; at < words;) {
@@ -51,6 +62,8 @@ std::optional<std::string_view> SpirvModuleFault(std::span<const uint8_t> code, 
         if (instruction.WordCount() < 4) return "short entry point";
         ++entry_points;
         model = word(at + 1);
+        entry_point_name = NameAt(code.subspan(
+            (at + kEntryPointNameWord) * 4, (instruction.WordCount() - kEntryPointNameWord) * 4));
         break;
       case kOpFunction:
         if (in_function) return "function inside a function";
@@ -71,6 +84,7 @@ std::optional<std::string_view> SpirvModuleFault(std::span<const uint8_t> code, 
   if (model != (stage == ShaderStage::kVertex ? kVertexModel : kFragmentModel)) {
     return "entry point of another stage";
   }
+  if (entry_point_name != kSpirvEntryPoint) return "entry point not named main";
   return std::nullopt;
 }
 

@@ -17,10 +17,12 @@ namespace sarn::native {
 inline constexpr uint32_t kNewestSpirvVersion = 0x00010600;
 // Vulkan's own limit on a module's id bound.
 inline constexpr uint32_t kMostSpirvIds = 0x3FFFFF;
+// The name under which pipelines look for a guest shader's entry point.
+inline constexpr char kSpirvEntryPoint[] = "main";
 
 // Empty when the module is whole and sound in form: magic, version, id bound, instructions that
 // fill it exactly and end with its functions, each closed, and one entry point, of the stage it is
-// loaded for. Otherwise why not. Types and ids are left to the device.
+// loaded for and named kSpirvEntryPoint. Otherwise why not. Types and ids are left to the device.
 std::optional<std::string_view> SpirvModuleFault(std::span<const uint8_t> code, ShaderStage stage);
 
 }  // namespace sarn::native

@@ -97,7 +97,7 @@ std::unique_ptr<rhi::RenderShader> MakeModule(rhi::RenderDevice& device,
                   PathToUtf8(file), StageName(stage), *fault);
     return nullptr;
   }
-  return device.createShader(code.data(), code.size());
+  return device.createShader(code.data(), code.size(), kSpirvEntryPoint);
 }
 
 std::unique_ptr<rhi::RenderShader> LoadModule(rhi::RenderDevice& device,

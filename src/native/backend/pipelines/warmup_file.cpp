@@ -1,11 +1,13 @@
 #include "native/backend/pipelines/warmup_file.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <type_traits>
 #include <unordered_map>
 
 #include "support/bytes.h"
+#include "support/files.h"
 
 namespace sarn::native {
 namespace {
@@ -16,6 +18,10 @@ constexpr uint32_t kRecordMagic = 0x32504C47;  // "GLP2"
 constexpr uint32_t kRecordFrameBytes = 8;      // The magic and the length of the rest.
 constexpr uint32_t kRecordHashBytes = 24;
 constexpr uint32_t kMaxListLength = 64;
+// More than a description of the most elements, with the longest names, and slots takes (18817).
+constexpr uint32_t kMaxDescriptionBytes = 32 * 1024;
+// Far more pipelines than the game has; beyond them the file is taken as damaged.
+constexpr size_t kMaxRecords = 1 << 16;
 constexpr uint32_t kVertexBindings = 16;
 constexpr uint32_t kMaxVertexStride = 2048;  // What every Vulkan device accepts.
 
@@ -202,27 +208,57 @@ bool IsSane(const PipelineDescription& description) {
           state.primitiveTopology == rhi::RenderPrimitiveTopology::TRIANGLE_LIST);
 }
 
-}  // namespace
-
-WarmupContents ParseWarmupFile(std::span<const uint8_t> file) {
+// Record by record, so that neither a long file nor a damaged length makes the host hold more than
+// kMaxRecords records of at most kMaxDescriptionBytes. `read` fills the span from the file, or
+// answers false where the file ends first.
+WarmupContents ParseRecords(const auto& read) {
   WarmupContents contents;
   std::unordered_map<uint64_t, size_t> places;
-  Reader reader(file);
-  while (true) {
+  std::array<uint8_t, kRecordFrameBytes + kRecordHashBytes> header;
+  while (read(std::span(header))) {
     uint32_t magic = 0;
     uint32_t length = 0;
     WarmupRecord record;
-    reader(magic, length, record.key, record.vertex_hash, record.pixel_hash);
-    if (magic != kRecordMagic || length < kRecordHashBytes) return contents;
-    const std::span<const uint8_t> description = reader.Take(length - kRecordHashBytes);
-    if (!reader.ok()) return contents;
-    record.description.assign(description.begin(), description.end());
-
+    Reader fields(header);
+    fields(magic, length, record.key, record.vertex_hash, record.pixel_hash);
+    if (magic != kRecordMagic || length < kRecordHashBytes ||
+        length - kRecordHashBytes > kMaxDescriptionBytes) {
+      break;
+    }
     const auto [place, is_new] = places.try_emplace(record.key, contents.records.size());
+    if (is_new && contents.records.size() == kMaxRecords) break;
+    record.description.resize(length - kRecordHashBytes);
+    if (!read(std::span(record.description))) break;
+
     if (is_new) contents.records.emplace_back();
     contents.records[place->second] = std::move(record);
     contents.intact_bytes += kRecordFrameBytes + length;
   }
+  return contents;
+}
+
+}  // namespace
+
+WarmupContents ParseWarmupFile(std::span<const uint8_t> file) {
+  return ParseRecords([&file](std::span<uint8_t> into) {
+    if (into.size() > file.size()) return false;
+    std::ranges::copy(file.first(into.size()), into.begin());
+    file = file.subspan(into.size());
+    return true;
+  });
+}
+
+std::optional<WarmupContents> ReadWarmupFile(const std::filesystem::path& path) {
+  const File file = OpenFile(path, "rb");
+  if (!file) {
+    if (FileExists(path)) return std::nullopt;
+    return WarmupContents();
+  }
+  WarmupContents contents = ParseRecords([&file](std::span<uint8_t> into) {
+    return std::fread(into.data(), 1, into.size(), file.get()) == into.size();
+  });
+  if (std::ferror(file.get())) return std::nullopt;
+  return contents;
 }
 
 std::vector<uint8_t> SerializeRecord(const WarmupRecord& record) {

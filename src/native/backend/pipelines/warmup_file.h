@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
@@ -20,11 +21,14 @@ struct WarmupRecord {
 struct WarmupContents {
   // One per key, at the place of the key's first record and with the content of its last.
   std::vector<WarmupRecord> records;
-  // Whatever follows these bytes is damaged.
+  // Whatever follows these bytes is damaged, or more than the host keeps.
   size_t intact_bytes = 0;
 };
 
 WarmupContents ParseWarmupFile(std::span<const uint8_t> file);
+// The same, read record by record. Empty when the file exists but cannot be read; no records when
+// it does not exist.
+std::optional<WarmupContents> ReadWarmupFile(const std::filesystem::path& path);
 std::vector<uint8_t> SerializeRecord(const WarmupRecord& record);
 
 std::vector<uint8_t> SerializeDescription(const PipelineDescription& description);

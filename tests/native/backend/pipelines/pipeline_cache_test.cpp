@@ -1,5 +1,9 @@
 #include "native/backend/pipelines/pipeline_cache.h"
 
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "tests/native/backend/pipelines/request_fixture.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_cvar.h"
@@ -168,6 +172,51 @@ TEST_F(Pipelines, ADamagedFileStillWarmsItsGoodRecordsAndIsMended) {
   EXPECT_EQ(std::filesystem::file_size(file_), 5 * record_size);
   ASSERT_EQ(Stored().size(), 4u);
   for (const WarmupRecord& record : Stored()) EXPECT_TRUE(ParseDescription(record.description));
+}
+
+// The most memory that the process has held so far.
+uint64_t PeakBytes() {
+  rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  return uint64_t(usage.ru_maxrss) * 1024;
+}
+
+TEST_F(Pipelines, AHugeDamagedFileCostsNoMemoryAndIsCutBackToItsGoodRecords) {
+  constexpr uint64_t kHuge = uint64_t{4} << 30;  // Sparse, so it takes no disk.
+  DrawStates(1);
+  const std::vector<uint8_t> good = *ReadFileBytes(file_);
+  const std::vector<uint8_t> record_of_4_gib = {'G', 'L', 'P', '2', 0xF0, 0xFF, 0xFF, 0xFF};
+  for (const std::vector<uint8_t>& head : {std::vector<uint8_t>(), good, record_of_4_gib}) {
+    WriteFileBytes(file_, head);
+    std::filesystem::resize_file(file_, kHuge);
+    const uint64_t peak = PeakBytes();
+    StartRun();
+    EXPECT_LT(PeakBytes() - peak, uint64_t{64} << 20) << head.size();
+    EXPECT_EQ(std::filesystem::file_size(file_), head == good ? good.size() : 0) << head.size();
+  }
+}
+
+TEST_F(Pipelines, AFileThatCannotBeReadIsEmptiedBeforeRecordsAreAppended) {
+  DrawStates(2);
+  const uintmax_t two_records = std::filesystem::file_size(file_);
+  // Root reads any file, but not while this thread acts for another user on the file system.
+  const bool root = geteuid() == 0;
+  for (const std::filesystem::path& folder : {folder_.path(), file_.parent_path()}) {
+    std::filesystem::permissions(folder, std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+  }
+  if (root) {
+    ASSERT_EQ(chown(file_.c_str(), 65534, 65534), 0);
+  }
+  std::filesystem::permissions(file_, std::filesystem::perms::owner_write);
+  if (root) setfsuid(65534);
+  EXPECT_FALSE(ReadFileBytes(file_));
+  StartRun();
+  if (root) setfsuid(0);
+  EXPECT_EQ(std::filesystem::file_size(file_), 0u);
+  Set(0x210C, 7);
+  Lookup();
+  EXPECT_EQ(std::filesystem::file_size(file_), two_records / 2);
 }
 
 TEST_F(Pipelines, ADrawLeavesARecordInProgressToTheWarmupAndTakesOverAQueuedOne) {

@@ -1,5 +1,6 @@
 #include "native/backend/pipelines/shader_compiler.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "native/backend/pipelines/tool_runner.h"
@@ -109,6 +110,26 @@ TEST_F(Compiler, SavesAContainerWholeOrNotAtAll) {
   ASSERT_TRUE(WaitUntil([] { return FileExists("shader_cache/vs_0000000000000002.bin"); }));
   compiler_.Stop();
   EXPECT_FALSE(FileExists("shader_cache/vs_0000000000000001.bin"));
+}
+
+TEST_F(Compiler, AContainerCutShortIsSavedAgainAndCompiles) {
+  const std::vector<uint8_t> container = test::MakeContainer(kPlain);
+  const size_t cuts[] = {container.size() - 1, 12, 0};
+  for (size_t run = 0; run < std::size(cuts); ++run) {
+    fs::remove_all("spirv");
+    WriteFileBytes("shader_cache/vs_0000000000000001.bin", std::span(container).first(cuts[run]));
+    ShaderCompiler next_start(folder_ / "tools");
+    next_start.OnShaderCreated(container, 1, ShaderStage::kVertex);
+    ASSERT_TRUE(WaitUntil([&] {
+      return log_.Containing("(latest vs_").size() + log_.Containing("failed to").size() > run;
+    }));
+    ASSERT_EQ(log_.Containing("(latest vs_0000000000000001)").size(), run + 1) << cuts[run];
+    EXPECT_EQ(ReadFileBytes("shader_cache/vs_0000000000000001.bin"), container);
+    EXPECT_THAT(log_.Containing("vs_0000000000000001.bin: "),
+                testing::Contains(HasSubstr(fmt::format(
+                    ": {} of its {} bytes were saved; saved again", cuts[run], container.size()))));
+  }
+  EXPECT_THAT(log_.Containing("failed to compile"), testing::IsEmpty());
 }
 
 TEST_F(Compiler, LogsTheFirstFiveCompilesAndThenEveryFiftieth) {

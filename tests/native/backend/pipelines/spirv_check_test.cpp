@@ -1,5 +1,7 @@
 #include "native/backend/pipelines/spirv_check.h"
 
+#include "native/backend/pipelines/spirv_folder.h"
+
 #include <gmock/gmock.h>
 
 #include "support/bytes.h"
@@ -33,10 +35,32 @@ Module Cut(Module module, size_t bytes) {
   return module;
 }
 
+// The index of the first word of the entry point's name.
+size_t EntryPointName(const Module& module) {
+  for (size_t at = 5; at < module.size() / 4;) {
+    const uint32_t word = LoadLittle<uint32_t>(&module[at * 4]);
+    if ((word & 0xFFFF) == 15) return at + 3;
+    at += word >> 16;
+  }
+  return 0;
+}
+
+Module WithName(const Module& module, std::string_view name) {
+  Module renamed = module;
+  std::ranges::copy(name, renamed.begin() + EntryPointName(module) * 4);
+  return renamed;
+}
+
 TEST(SpirvModuleFault, LetsOnlyAWholeModuleOfItsOwnStageThrough) {
   EXPECT_EQ(SpirvModuleFault(Vertex(), kVertex), std::nullopt);
   EXPECT_EQ(SpirvModuleFault(Pixel(), kPixel), std::nullopt);
   EXPECT_EQ(SpirvModuleFault(WithWord(Vertex(), 3, kMostSpirvIds), kVertex), std::nullopt);
+  EXPECT_EQ(SpirvModuleFault(WithWord(Vertex(), 1, 0x00010600), kVertex), std::nullopt);
+  ASSERT_NE(EntryPointName(Vertex()), 0u);
+  ASSERT_EQ(LoadLittle<uint32_t>(&Vertex()[EntryPointName(Vertex()) * 4 + 4]), 0u)
+      << "\"main\" and its NUL take two words";
+  // The last instruction, the end of the function, claims one word more than there is.
+  const Module overlong = WithWord(Vertex(), Vertex().size() / 4 - 1, 0x00020038);
 
   const struct {
     const char* what;
@@ -54,6 +78,12 @@ TEST(SpirvModuleFault, LetsOnlyAWholeModuleOfItsOwnStageThrough) {
       {"vertex shader as pixel", Vertex(), kPixel, "entry point of another stage"},
       {"magic", WithWord(Vertex(), 0, 0x03022307), kVertex, "no SPIR-V magic"},
       {"version", WithWord(Vertex(), 1, 0x00020000), kVertex, "unknown version"},
+      {"version 1.7", WithWord(Vertex(), 1, 0x00010700), kVertex, "unknown version"},
+      {"one word past the end", overlong, kVertex, "instructions run past the end"},
+      {"entry point of another name", WithName(Vertex(), "xain"), kVertex,
+       "entry point not named main"},
+      {"entry point named longer", WithName(Pixel(), "mainmain"), kPixel,
+       "entry point not named main"},
       {"word count 0", WithWord(Vertex(), 5, 0x00000011), kVertex, "instructions run past the end"},
   };
   for (const auto& damaged : kDamaged) {
@@ -63,6 +93,18 @@ TEST(SpirvModuleFault, LetsOnlyAWholeModuleOfItsOwnStageThrough) {
       EXPECT_EQ(*fault, damaged.fault) << damaged.what;
     }
   }
+}
+
+TEST(StageOfFile, NeedsTheStageAndItsUnderscore) {
+  const std::pair<std::string_view, std::optional<ShaderStage>> kNames[] = {
+      {"vs_0123456789ABCDEF.spv", kVertex},
+      {"ps_0123456789ABCDEF_tiles2.spv", kPixel},
+      {"vsx0123456789ABCDEF.spv", std::nullopt},
+      {"ps", std::nullopt},
+      {"p", std::nullopt},
+      {"gs_0123456789ABCDEF.spv", std::nullopt},
+  };
+  for (const auto& [name, stage] : kNames) EXPECT_EQ(StageOfFile(name), stage) << name;
 }
 
 }  // namespace
