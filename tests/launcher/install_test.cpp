@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "launcher/install/game_start.h"
 #include "launcher/install/installer.h"
 #include "launcher/install/launcher_folder.h"
@@ -238,6 +240,21 @@ TEST_F(Install, APackageWithAnEscapingNameIsNotUnpackedAtAll) {
   ReplacePackage(0, "escaping.pkg");
   EXPECT_EQ(Failure(), R"(Disc 1 package 4A4B0C1300000000: "..\..\x" is not a safe file name.)");
   EXPECT_FALSE(fs::exists(folders_.Packages()));
+}
+
+TEST_F(Install, APackageWithTwoMembersForOneWindowsFileIsNotUnpackedAtAll) {
+  PickFolders();
+  const std::pair<std::string, std::string> cases[] = {{"part.pqz", "PART.PQZ"},
+                                                       {"part.pqz", "part.pqz."},
+                                                       {"maps/empty", "Maps/Empty "},
+                                                       {"part.pqz.part", "part.pqz"}};
+  for (size_t number = 0; number < std::size(cases); ++number) {
+    ReplacePackage(1, fmt::format("shared_file_{}.pkg", number).c_str());
+    EXPECT_EQ(Failure(), fmt::format("Disc 1 package 4A4B0C1300000001: \"{}\" and \"{}\" would be "
+                                     "written to the same file.",
+                                     cases[number].first, cases[number].second));
+    EXPECT_FALSE(fs::exists(folders_.Packages() / "4A4B0C1300000001"));
+  }
 }
 
 TEST_F(Install, FailsWhenAFileOrTheMarkerCannotBeWritten) {

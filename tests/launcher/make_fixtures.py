@@ -134,8 +134,18 @@ def write_game(out):
         for path, content in members.items():
             package.add(path, content)
         (out / name).write_bytes(package.to_bytes())
+    # Each holds every listed member and one more that Windows would write to a listed one's file.
+    listed = discs.packages[PACKAGE_NAMES[1]]
+    for number, members in enumerate([{**listed, "PART.PQZ": b"other"},
+                                      {**listed, "part.pqz.": b"other"},
+                                      {**listed, "Maps/Empty ": b"other"},
+                                      {"part.pqz.part": b"other", **listed}]):
+        package = stfs.Package()
+        for path, content in members.items():
+            package.add(path, content)
+        (out / f"shared_file_{number}.pkg").write_bytes(package.to_bytes())
     package = stfs.Package()
-    for path, content in discs.packages[PACKAGE_NAMES[1]].items():
+    for path, content in listed.items():
         package.add(path, content)
     package.add_record("line\nbreak", 0, stfs.ROOT, size=5000, block_count=1)
     (out / "broken_member.pkg").write_bytes(package.to_bytes())
