@@ -44,10 +44,15 @@ std::string DecodeUtf16(std::string_view stored) {
   return sarn::ToUtf8(wide);
 }
 
+// Without a byte-order mark: ASCII leads in every line of paths, so UTF-16 has more NUL bytes
+// than line feeds, where a NUL in text of one byte per character is damage.
+bool LooksLikeUtf16(std::string_view stored) {
+  return std::ranges::count(stored, '\0') > std::ranges::count(stored, '\n');
+}
+
 std::string Decode(std::string_view stored) {
   if (stored.starts_with(kByteOrderMark)) return std::string(stored.substr(kByteOrderMark.size()));
-  if (stored.starts_with("\xFF\xFE") || stored.starts_with("\xFE\xFF") ||
-      stored.find('\0') != stored.npos) {
+  if (stored.starts_with("\xFF\xFE") || stored.starts_with("\xFE\xFF") || LooksLikeUtf16(stored)) {
     return DecodeUtf16(stored);
   }
   const std::span<const uint8_t> latin1 = sarn::AsBytes(stored);
