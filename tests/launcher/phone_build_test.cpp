@@ -1,6 +1,7 @@
 #include "launcher/phone/phone_build.h"
 
 #include <fmt/core.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -225,6 +226,27 @@ TEST_F(PhoneBuild, CancelStopsTheShadersWithoutASummary) {
   for (int i = 0; i < 1000; ++i) Save(fmt::format("vs_B{}", i));
   EXPECT_EQ(Build(RunAndroidBuild), "Cancelled.");
   EXPECT_THAT(ui_.lines, testing::Not(Contains(HasSubstr("newly translated"))));
+}
+
+TEST_F(PhoneBuild, AShadersLogQuotesAPathAsAMessageDoes) {
+  Save("vs_A");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  const std::string name = "vs_line\nbreak";
+  Save(name, "= vfetchIndirect(");
+  fs::create_directory(app_ / "spirv" / (name + ".indirect"));
+  EXPECT_THAT(Build(RunIphoneBuild), StartsWith("1 shaders could not be translated"));
+  EXPECT_THAT(Content(folders_.Build() / "spirv_ios" / (name + ".log")),
+              HasSubstr("Could not write " + (app_ / "spirv").string() +
+                        "/vs_line\\x0abreak.indirect\r\n"));
+}
+
+TEST_F(PhoneBuild, CancelEndsAShaderToolThatHangs) {
+  Save("vs_A");
+  SetTool(folders_.Tools() / "XenosRecomp.exe", R"(echo $$ >"$root/hanging"; exec sleep 600)");
+  ui_.cancel_when = [this] { return Content(root_ / "hanging").ends_with('\n'); };
+  EXPECT_EQ(Build(RunAndroidBuild), "Cancelled.");
+  const pid_t tool = std::stoi(Content(root_ / "hanging"));
+  EXPECT_NE(kill(tool, 0), 0) << "the tool still runs";
 }
 
 // What read_zip.py says of the archive.
