@@ -179,6 +179,26 @@ TEST_F(Toolchain, OneFailingCompilerEndsTheOthersAndNoMoreAreStarted) {
   EXPECT_EQ(error_, "Could not stage sarn_hooks.h");
 }
 
+TEST_F(Toolchain, AToolThatLeftItsLogEmptyIsExplainedByTheDisk) {
+  SetTool(folders_.Compiler(), "exit 1");
+  SetTool(folders_.Linker(), "exit 1");
+  const std::string objects = folders_.Build() / "obj";
+  machine_.free_bytes = 1 << 20;
+  EXPECT_FALSE(Compile());
+  EXPECT_EQ(error_,
+            "Compiling sarn_init.cpp failed:\nThe disk that holds " + objects + " is full.");
+  EXPECT_FALSE(Link(kWindowsTarget));
+  EXPECT_EQ(error_, "Could not build an import library:\nThe disk that holds " +
+                        folders_.Build().string() + " is full.");
+  EXPECT_FALSE(Link(kAndroidTarget));
+  EXPECT_EQ(error_, "Linking failed:\nThe disk that holds " + root_.string() + " is full.");
+
+  machine_.free_bytes = uint64_t{1} << 30;
+  EXPECT_FALSE(Compile());
+  EXPECT_EQ(error_,
+            "Compiling sarn_init.cpp failed:\nIts log " + objects + "/sarn_init.cpp.log is empty.");
+}
+
 TEST_F(Toolchain, EachTargetLinksThroughItsResponseFile) {
   sarn::WriteFileText(root_ / "ios/interface/sarn_game.undefs", "_one\r\n\r\n_two");
   for (const Target* target : {&kWindowsTarget, &kAndroidTarget, &kIphoneTarget}) {
