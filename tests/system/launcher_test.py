@@ -186,6 +186,15 @@ def test_bad_discs_are_refused(release, tmp_path):
         f"Disc 2: {windows_path(bad2)}: the disc's directory tables are damaged.")
 
 
+def test_a_pick_that_cannot_be_opened_is_the_last_line_of_both_logs(release, tmp_path):
+    absent = tmp_path / "absent.iso"
+    release.pick(IMAGES[0], absent, IMAGES[2])
+    code, log = release.run()
+    message = f"error: Disc 2: Could not open {windows_path(absent)}: "
+    assert code == 1 and log.splitlines()[-1].startswith(message), log
+    assert release.log("install.log").splitlines()[-1].startswith(message)
+
+
 def test_a_full_disk_leaves_only_whole_files(release):
     # The small volume exists in a mount namespace of its own, and Wine's server must be in there.
     namespace = ["unshare", "--map-root-user", "--mount"]
