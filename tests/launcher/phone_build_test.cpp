@@ -204,11 +204,7 @@ TEST_F(PhoneBuild, AFailedWriteIsAFailureForAndroidToo) {
 }
 
 TEST_F(PhoneBuild, AFailedWriteOfTheLoweredModuleFailsItsShader) {
-  // Immutable, it can be read but not written, even by root.
-  struct Locked {
-    ~Locked() { std::system(("chattr -i '" + file.string() + "' 2>/dev/null").c_str()); }
-    fs::path file;
-  } locked{pack_ / "spirv/vs_A.spv.tmp"};
+  const ImmutableFile locked{pack_ / "spirv/vs_A.spv.tmp"};
   Save("vs_A");
   SetTool(folders_.Tools() / "dxc.exe", R"(
     shift $(($# - 2))

@@ -85,6 +85,16 @@ TEST_F(Toolchain, TheGeneratorRunsOnStagedInputsAndAlteredOutputIsNamed) {
                                  "sarn_recomp.1.cpp)."));
 }
 
+TEST_F(Toolchain, AWorkFolderThatCannotBeEmptiedIsNamedAndNothingRuns) {
+  const ImmutableFile stale{folders_.Generated() / "stale.cpp"};
+  sarn::WriteFileText(stale.file, "");
+  ASSERT_TRUE(stale.Lock());
+  EXPECT_FALSE(RunCodegen(run_, expected_.gen));
+  EXPECT_EQ(error_, "Could not delete " + stale.file.string() +
+                        ", which an earlier build left: Operation not permitted");
+  EXPECT_THAT(Calls("quorlinkrd.exe"), IsEmpty());
+}
+
 TEST_F(Toolchain, CodeGenerationReportsEachFailure) {
   const auto failure = [&] { return RunCodegen(run_, expected_.gen) ? "" : error_; };
   SetTool(generator_, "printf 'head%0600d' 0; exit 7");

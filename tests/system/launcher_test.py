@@ -265,6 +265,24 @@ def test_a_killed_launcher_leaves_no_tool_running(release):
     wait_for(lambda: not running(*tools), "the tools to end", explain=lambda: running(*tools))
 
 
+def test_the_build_after_a_kill_starts_empty(release):
+    notes = release.wrap_compiler('if [ -e "$notes/hold" ]; then echo $$ >>"$notes/started"; '
+                                  'exec sleep 900; fi\nexec "$real" "$@"')
+    (notes / "hold").touch()
+    release.pick(*IMAGES)
+    launcher = release.start("--unattended")
+    started = notes / "started"
+    wait_for(lambda: started.exists() and len(started.read_text().split()) == 3, "three compilers")
+    stale = release.data / "build/generated/default/stale.cpp"
+    stale.write_text("from the killed run")
+    stale.chmod(0o444)
+    launcher.kill()
+    launcher.wait()
+    (notes / "hold").unlink()
+    release.install()
+    assert not (release.data / "build").exists()
+
+
 def test_window_picks_installs_cancels_and_plays(release, tmp_path):
     _, disc2, update = released_discs().write_folders(tmp_path / "discs")
     release.desktop.start_window_manager()
