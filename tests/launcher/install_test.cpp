@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <fstream>
+
 #include "launcher/install/game_start.h"
 #include "launcher/install/installer.h"
 #include "launcher/install/launcher_folder.h"
@@ -223,6 +225,9 @@ TEST_F(Install, EveryListedMemberOfAPackageMustBeWritten) {
             "Disc 1 package 4A4B0C1300000002 has no maps/chained.pqz, which the release list "
             "names. The disc is damaged or incomplete.");
   EXPECT_FALSE(IsInstalled(root_));
+
+  std::ofstream(folders_.ReleaseList(), std::ios::app) << "part 1 x 4A4B0C1300000000/bell\a\n";
+  EXPECT_THAT(Failure(), StartsWith("Disc 1 package 4A4B0C1300000000 has no bell\\x07, which "));
 }
 
 TEST_F(Install, ANameWithALineEndKeepsTheErrorOnTheLogsLastLine) {

@@ -117,6 +117,14 @@ def write_packages(out):
     small("huge_member.pkg", lambda package: package.add_record(
         "huge", 0, stfs.ROOT, size=2**32 - 1, first_block=0, block_count=2**20))
     small("looping_table.pkg", lambda _: None, claimed_table_blocks=0xFFFF)
+    # Members that claim the package's whole length, and one byte more, in a single block.
+    def claiming(size):
+        return lambda package: package.add_record("claims", 0, stfs.ROOT, size=size, block_count=1)
+
+    small("beyond_the_package.pkg", claiming(0))
+    capacity = len((out / "beyond_the_package.pkg").read_bytes()) // stfs.BLOCK * stfs.BLOCK
+    small("whole_package_member.pkg", claiming(capacity))
+    small("beyond_the_package.pkg", claiming(capacity + 1))
     small("escaping.pkg", lambda package: package.add("..\\..\\x", b"payload"))
     small("unlisted.pkg", lambda _: None)
     whole = (out / "unlisted.pkg").read_bytes()
