@@ -7,6 +7,7 @@
 #include "launcher/install/launcher_folder.h"
 #include "launcher/install/safe_path.h"
 #include "launcher/run/release_list.h"
+#include "launcher/sources/blob.h"
 #include "launcher/ui/jobs.h"
 #include "launcher/ui/launcher_ini.h"
 #include "support/files.h"
@@ -342,6 +343,30 @@ TEST(ReadProgramFilesAhead, ReadsTheHostAndTheLibrariesBesideIt) {
     read.push_back(file.filename().string());
   EXPECT_THAT(read, UnorderedElementsAre("a.DLL", "b.so", "c.dylib", "sarn_fast.exe", "empty.dll",
                                          "short.so"));
+}
+
+// Fails to read the piece at `failing`, and notes where each read began and how long it was.
+class PatchyBlob final : public Blob {
+ public:
+  PatchyBlob(uint64_t size, uint64_t failing) : size_(size), failing_(failing) {}
+  bool Read(uint64_t offset, std::span<uint8_t> buffer) override {
+    reads.emplace_back(offset, buffer.size());
+    return offset != failing_;
+  }
+  uint64_t Size() const override { return size_; }
+
+  std::vector<std::pair<uint64_t, size_t>> reads;
+
+ private:
+  uint64_t size_;
+  uint64_t failing_;
+};
+
+TEST(ReadProgramFilesAhead, APieceThatFailsIsPassedOverAfterOneThatWasRead) {
+  PatchyBlob blob(10, 4);
+  std::array<uint8_t, 4> buffer{};
+  ReadThrough(blob, buffer);
+  EXPECT_THAT(blob.reads, ElementsAre(Pair(0, 4), Pair(4, 4), Pair(8, 2)));
 }
 
 TEST(SafePath, RefusesWhateverCouldLeaveTheFolderOrReachADevice) {
