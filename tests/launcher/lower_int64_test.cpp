@@ -209,6 +209,47 @@ TEST(LowerInt64, DeclaresOnceWhatBecomesTheSameType) {
   EXPECT_EQ(words, Assemble(invalid));
 }
 
+TEST(LowerInt64, KeepsTwoLikeStructuresApartWithTheirOwnLayouts) {
+  const std::string module = R"(
+    OpCapability Shader
+    OpCapability Int64
+    OpMemoryModel Logical GLSL450
+    OpEntryPoint GLCompute %main "main"
+    OpExecutionMode %main LocalSize 1 1 1
+    OpDecorate %first Block
+    OpMemberDecorate %first 0 Offset 0
+    OpMemberDecorate %first 1 Offset 8
+    OpDecorate %second Block
+    OpMemberDecorate %second 0 Offset 0
+    OpMemberDecorate %second 1 Offset 16
+    OpDecorate %a DescriptorSet 0
+    OpDecorate %a Binding 0
+    OpDecorate %b DescriptorSet 0
+    OpDecorate %b Binding 1
+    %void = OpTypeVoid
+    %u64 = OpTypeInt 64 0
+    %first = OpTypeStruct %u64 %u64
+    %second = OpTypeStruct %u64 %u64
+    %entry = OpTypeFunction %void
+    %to_first = OpTypePointer StorageBuffer %first
+    %to_second = OpTypePointer StorageBuffer %second
+    %a = OpVariable %to_first StorageBuffer
+    %b = OpVariable %to_second StorageBuffer
+    %main = OpFunction %void None %entry
+    %block = OpLabel
+    OpReturn
+    OpFunctionEnd)";
+  Words words = Assemble(module);
+  ASSERT_TRUE(Tools().Validate(words));
+  std::string error, text;
+  ASSERT_TRUE(LowerInt64(words, &error)) << error;
+  Tools().Disassemble(words, &text, SPV_BINARY_TO_TEXT_OPTION_NONE);
+  EXPECT_EQ(std::ranges::count_if(
+                SplitLines(text),
+                [](std::string_view line) { return line.find("OpTypeStruct") != line.npos; }),
+            2);
+}
+
 TEST(SpirvModule, SetTypeReplacesTheDefinitionInItsPlace) {
   SpirvModule module("");
   module.SetType("%1", "OpTypeBool");
