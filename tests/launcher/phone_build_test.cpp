@@ -117,6 +117,16 @@ TEST_F(PhoneBuild, AndroidLibraryIsRebuiltOnlyForANewHost) {
   }
 }
 
+TEST_F(PhoneBuild, TheFinishedLineQuotesTheArchivesPath) {
+  Save("vs_A");
+  const fs::path root = temp_ / "line\nbreak";
+  fs::rename(root_, root);
+  std::string error;
+  ASSERT_TRUE(RunAndroidBuild(Folders::At(root), machine_, ui_, error)) << error;
+  EXPECT_EQ(ui_.lines.back(), "---- Android build finished: " + temp_.path().string() +
+                                  "/line\\x0abreak/android/sarn-android-pack.zip");
+}
+
 TEST_F(PhoneBuild, AFailedIphoneLinkIsDoneAgain) {
   Save("vs_A");
   SetTool(folders_.Linker(),
@@ -317,6 +327,7 @@ TEST(ZipFolder, RefusesWhatItCannotStoreAndKeepsTheOldArchive) {
   fs::resize_file(tree / "huge", 0xFFFFFFF0);
   EXPECT_FALSE(ZipFolder(tree, "", archive, false));
   EXPECT_EQ(Content(archive), empty_archive);
+  EXPECT_LT(fs::file_size(temp / "out.zip.part"), 1u << 20) << "refused before it was copied";
 }
 
 }  // namespace
