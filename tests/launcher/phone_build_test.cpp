@@ -127,6 +127,24 @@ TEST_F(PhoneBuild, TheFinishedLineQuotesTheArchivesPath) {
                                   "/line\\x0abreak/android/sarn-android-pack.zip");
 }
 
+TEST_F(PhoneBuild, IphoneAppIsCopiedAndRelinkedOnlyForANewProgram) {
+  Save("vs_A");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  const size_t links = Calls("lld-link.exe").size();
+  WriteFileText(app_ / "kept while current", "");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  EXPECT_THAT(ui_.lines, Contains("The iPhone app is current: translating new shaders only"));
+  EXPECT_EQ(Calls("lld-link.exe").size(), links);
+  EXPECT_TRUE(FileExists(app_ / "kept while current"));
+
+  WriteFileText(root_ / "ios/SARN.app/sarn", "a newer program");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  EXPECT_EQ(Calls("lld-link.exe").size(), links + 1);
+  EXPECT_EQ(Content(app_ / "sarn"), "a newer program");
+  EXPECT_FALSE(FileExists(app_ / "kept while current"));
+  EXPECT_TRUE(FileExists(app_ / "sarn_game.dylib"));
+}
+
 TEST_F(PhoneBuild, AFailedIphoneLinkIsDoneAgain) {
   Save("vs_A");
   SetTool(folders_.Linker(),
