@@ -161,6 +161,22 @@ TEST_F(Install, ACancelLeavesNoPartialFileAndTheNextRunGoesOn) {
   EXPECT_EQ(fs::file_size(root_ / "data/game/xbox360b.pqz"), 9u << 20);
 }
 
+TEST_F(Install, AFileOfTheRightSizeThatTheJournalLacksIsCopiedAgain) {
+  SetTool(generator_, "exit 1");
+  ASSERT_FALSE(Succeeds());
+  const fs::path executable = root_ / "data/game/default.xex";
+  const std::string recorded = Content(folders_.ResumeJournal());
+  std::string journal;
+  for (const std::string_view line : sarn::SplitLines(recorded)) {
+    if (!line.ends_with(executable.string())) (journal += line) += "\r\n";
+  }
+  sarn::WriteFileText(folders_.ResumeJournal(), journal);
+  FlipAByte(executable);
+  ASSERT_FALSE(Succeeds());
+  EXPECT_THAT(Copied(), ElementsAre("Disc 2: default.xex"));
+  EXPECT_EQ(Content(executable), Content(Fixture("disc2/default.xex")));
+}
+
 TEST_F(Install, TheResumeJournalCountsUpToItsFirstDamagedLine) {
   SetTool(generator_, "exit 1");
   ASSERT_FALSE(Succeeds());
