@@ -60,6 +60,10 @@ std::optional<JobKind> UnattendedJobOf(std::string_view command_line) {
   return std::nullopt;
 }
 
+bool WantsSetupWindow(std::string_view command_line, bool shift_held) {
+  return shift_held || command_line.find("--setup") != std::string_view::npos;
+}
+
 int RunUnattended(JobKind kind, const std::filesystem::path& root, const Machine& machine) {
   const auto* mode = std::ranges::find(kUnattendedModes, kind, &UnattendedMode::kind);
   FileUi ui(Folders::At(root).Logs() / mode->log_name);

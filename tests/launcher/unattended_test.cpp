@@ -20,6 +20,13 @@ TEST_F(Unattended, OptionsAreSubstringsAndTheInstallWins) {
   EXPECT_EQ(UnattendedJobOf("--Unattended -android --setup"), std::nullopt);
 }
 
+TEST(SetupWindow, ShiftOrTheOptionKeepsAnInstalledGameFromStarting) {
+  EXPECT_FALSE(WantsSetupWindow("", false));
+  EXPECT_TRUE(WantsSetupWindow("", true));
+  EXPECT_TRUE(WantsSetupWindow("x--setupx", false));
+  EXPECT_FALSE(WantsSetupWindow("--Setup -setup", false));
+}
+
 TEST_F(Unattended, EachRunAppendsItsOutcomeToTheLog) {
   const auto log = folders_.Logs() / "unattended.txt";
   const std::string complaint =
