@@ -94,6 +94,7 @@ bool GameDataCopy::UnpackPackage(int index) {
   }
   // A later member would replace one that has already been checked.
   std::vector<std::string_view> paths;
+  paths.reserve(members.size());
   for (const Entry& member : members) paths.push_back(member.path);
   if (const auto shared = FindSharedFile(paths, kPartSuffix)) {
     return run_.report.Fail(
