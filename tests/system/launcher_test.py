@@ -329,11 +329,11 @@ def explorers():
 
 
 def test_window_builds_for_both_phones_and_cancels_one(release, tmp_path):
-    # While "hold" is there, the shader compiler says so in "held" and waits for "go".
+    # While "hold" is there, the shader compiler notes its process in "held" and waits for "go".
     notes = release.wrap_compiler('exec "$real" "$@"')
     (notes / "glslangValidator").write_text(
         f"#!/bin/sh\nnotes='{notes}'\n"
-        'if [ -e "$notes/hold" ]; then touch "$notes/held"; until [ -e "$notes/go" ]; do '
+        'if [ -e "$notes/hold" ]; then echo $$ >"$notes/held"; until [ -e "$notes/go" ]; do '
         f'sleep 0.05; done; fi\nexec {shutil.which("glslangValidator")} "$@"\n')
     (notes / "glslangValidator").chmod(0o755)
     release.pick(*IMAGES)
@@ -357,11 +357,13 @@ def test_window_builds_for_both_phones_and_cancels_one(release, tmp_path):
     next(release.root.glob("android/pack/spirv/*.spv")).unlink()
     (notes / "hold").touch()
     window.click(ANDROID)
-    wait_for(lambda: (notes / "held").exists(), "the shader compiler")
+    held = notes / "held"
+    wait_for(lambda: held.exists() and held.read_text().endswith("\n"), "the shader compiler")
     window.click(CANCEL)
-    window.wait_for_text(STATUS, "Cancelling...")
-    (notes / "go").touch()
+    # The cancel ends the compiler under way, which would otherwise wait for "go" for ever.
     window.wait_for_text(STATUS, "Cancelled. Install again to continue where it stopped.")
+    command_line = pathlib.Path("/proc", held.read_text().strip(), "cmdline")
+    wait_for(lambda: not command_line.exists() or not command_line.read_bytes(), "it to end")
     assert not any(arguments.startswith("/select,") for arguments in explorers().values())
     window.probe(TITLE, "close")
     assert window.process.wait(harness.PATIENCE) == 0
