@@ -21,17 +21,27 @@ std::optional<RemovalFailure> RemoveTree(const fs::path& path) {
   const fs::file_status status = fs::symlink_status(path, failure);
   if (status.type() == fs::file_type::not_found) return std::nullopt;
   if (failure) return RemovalFailure{path, failure};
-  if (fs::is_directory(status)) {
-    for (const fs::path& item : ListFolder(path)) {
-      if (std::optional<RemovalFailure> stuck = RemoveTree(item)) return stuck;
-    }
-  }
   // Windows deletes no read-only file.
   std::error_code ignored;
-  if (!fs::is_symlink(status))
+  if (!fs::is_symlink(status)) {
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ignored);
-  if (fs::remove(path, failure) || !failure) return std::nullopt;
-  return RemovalFailure{path, failure};
+  }
+  if (!fs::is_directory(status)) {
+    if (fs::remove(path, failure) || !failure) return std::nullopt;
+    return RemovalFailure{path, failure};
+  }
+  std::vector<fs::path> items;
+  for (fs::directory_iterator item(path, failure), end; !failure && item != end;
+       item.increment(failure)) {
+    items.push_back(item->path());
+  }
+  if (failure) return RemovalFailure{path, failure};
+  for (const fs::path& item : items) {
+    if (std::optional<RemovalFailure> stuck = RemoveTree(item)) return stuck;
+  }
+  // A folder that a program works in, or a mount point, may stay: holding no file, it does no harm.
+  fs::remove(path, ignored);
+  return std::nullopt;
 }
 
 }  // namespace

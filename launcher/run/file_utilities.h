@@ -28,9 +28,9 @@ struct RemovalFailure {
   std::error_code reason;
 };
 
-// Removes a folder and all that it holds, read-only files too. What is still held open is tried
-// again for up to `patience`: the tools of a killed launcher end a moment after it. Nothing when
-// the folder is gone, else the first path that would not go.
+// Removes a folder and all that it holds, read-only files too; folders that cannot go may stay
+// once they hold no file. What is still held open is tried again for up to `patience`: the tools of
+// a killed launcher end a moment after it. Nothing when all went, else the first path that stays.
 std::optional<RemovalFailure> RemoveFolder(
     const std::filesystem::path& folder,
     std::chrono::milliseconds patience = std::chrono::seconds{5});

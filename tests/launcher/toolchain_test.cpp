@@ -95,6 +95,16 @@ TEST_F(Toolchain, AWorkFolderThatCannotBeEmptiedIsNamedAndNothingRuns) {
   EXPECT_THAT(Calls("quorlinkrd.exe"), IsEmpty());
 }
 
+TEST_F(Toolchain, AnEmptyFolderThatCannotGoMayStay) {
+  const ImmutableFile kept{folders_.Build() / "kept"};
+  fs::create_directories(kept.file);
+  sarn::WriteFileText(folders_.Generated() / "stale.cpp", "");
+  ASSERT_TRUE(kept.Lock());
+  EXPECT_TRUE(RunCodegen(run_, expected_.gen)) << error_;
+  EXPECT_TRUE(fs::is_empty(kept.file));
+  EXPECT_FALSE(fs::exists(folders_.Generated() / "stale.cpp"));
+}
+
 TEST_F(Toolchain, CodeGenerationReportsEachFailure) {
   const auto failure = [&] { return RunCodegen(run_, expected_.gen) ? "" : error_; };
   SetTool(generator_, "printf 'head%0600d' 0; exit 7");
