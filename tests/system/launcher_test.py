@@ -195,25 +195,44 @@ def test_a_pick_that_cannot_be_opened_is_the_last_line_of_both_logs(release, tmp
     assert release.log("install.log").splitlines()[-1].startswith(message)
 
 
-def test_a_full_disk_leaves_only_whole_files(release):
-    # The small volume exists in a mount namespace of its own, and Wine's server must be in there.
+def on_a_small_volume(release, folder, size, afterwards="true"):
+    """What to run the launcher through so that `folder` is a volume of `size` bytes of its own;
+    `afterwards` is a shell command that still sees it."""
+    # The volume exists in a mount namespace of its own, and Wine's server must be in there.
     namespace = ["unshare", "--map-root-user", "--mount"]
     trial = subprocess.run([*namespace, "true"], capture_output=True, text=True)
     assert trial.returncode == 0, f"the system refuses a mount namespace: {trial.stderr.strip()}"
     subprocess.run(["wineserver", "-k"], env=release.desktop.env, check=True)
     subprocess.run(["wineserver", "-w"], env=release.desktop.env, check=True)
-    script = ('mount -t tmpfs -o size=2m none "$0" || exit 2; "$@"; code=$?; wineserver -k; '
-              'cp -r "$0" "$0.left"; exit $code')
+    folder.mkdir(parents=True)
+    script = (f'mount -t tmpfs -o size={size} none "$0" || exit 2; "$@"; code=$?; wineserver -k; '
+              f'{afterwards}; exit $code')
+    return [*namespace, "sh", "-c", script, folder]
+
+
+def test_a_full_disk_leaves_only_whole_files(release):
     game = release.data / "game"
-    game.mkdir(parents=True)
+    through = on_a_small_volume(release, game, 2 << 20, afterwards='cp -r "$0" "$0.left"')
     release.pick(*IMAGES)
-    message = release.failure(through=[*namespace, "sh", "-c", script, game])
+    message = release.failure(through=through)
     assert message == f"Write error on {windows_path(game / 'xbox360b.pqz')} (disk full?)"
     left = game.with_suffix(".left")
     files = {path.relative_to(left).as_posix(): path.read_bytes()
              for path in left.rglob("*") if path.is_file()}
     disc2 = released_discs().disc2
     assert files == {path: disc2[path] for path in disc2 if path != "xbox360b.pqz"}
+
+
+def test_a_disk_that_fills_during_the_compile_is_named(release):
+    # The first compiler fills the work folder's disk, where it writes its object and its log.
+    release.env["SARN_JOBS"] = "1"
+    release.wrap_compiler('case $* in *sarn_init.cpp*) cat /dev/zero >../../filler 2>&-;; esac\n'
+                          'exec "$real" "$@"')
+    build = release.data / "build"
+    through = on_a_small_volume(release, build, 64 << 20)
+    release.pick(*IMAGES)
+    assert release.failure(through=through) == (
+        f"Compiling sarn_init.cpp failed:\nThe disk that holds {windows_path(build / 'obj')} is full.")
 
 
 def test_altered_generated_code_is_named(release):
