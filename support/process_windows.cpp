@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/process.h"
+#include "support/system_message.h"
 #include "support/text.h"
 
 namespace sarn {
@@ -12,13 +13,7 @@ HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // "error 2: The system cannot find the file specified."
 std::string ErrorText(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  const std::string message(Trim(ToUtf8({text, length})));
-  LocalFree(text);
-  return "error " + std::to_string(error) + ": " + message;
+  return "error " + std::to_string(error) + ": " + SystemMessage(error);
 }
 
 // The programs started to end with this process. The job is never closed: the system closes it

@@ -1,5 +1,6 @@
 #include "support/text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -115,7 +116,7 @@ std::optional<std::string> DecodeMarkedText(std::string_view stored) {
   constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
   if (stored.starts_with(kUtf8Mark)) return std::string(stored.substr(kUtf8Mark.size()));
   if (stored.starts_with("\xFF\xFE") || stored.starts_with("\xFE\xFF") ||
-      stored.find('\0') != stored.npos) {
+      std::ranges::count(stored, '\0') > std::ranges::count(stored, '\n')) {
     return Utf16ToUtf8(stored);
   }
   return std::nullopt;

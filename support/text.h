@@ -14,8 +14,9 @@ std::string ToUtf8(std::wstring_view wide);
 std::wstring ToWide(std::string_view utf8);
 
 // Text as an editor may have saved it: UTF-8 after a byte-order mark, or UTF-16 after one of
-// either byte order or, without one, with NUL bytes, which UTF-16 of ASCII text has and other text
-// has not. Empty when the text shows neither sign, and the caller knows best what it is.
+// either byte order or, without one, with more NUL bytes than line feeds, as UTF-16 of ASCII text
+// has; a rarer NUL in text of one byte a character is damage, which the caller names. Empty when
+// the text shows neither sign, and the caller knows best what it is.
 std::optional<std::string> DecodeMarkedText(std::string_view stored);
 
 // Use these two in place of path's own narrow conversions, which may go through a code page.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "launcher/install/part_file.h"
 #include "launcher/install/safe_path.h"
 #include "launcher/run/file_utilities.h"
 #include "launcher/sources/stfs.h"
@@ -90,6 +91,15 @@ bool GameDataCopy::UnpackPackage(int index) {
   if (unsafe != members.end()) {
     return run_.report.Fail(fmt::format("Disc 1 package {}: \"{}\" is not a safe file name.", name,
                                         sarn::Printable(unsafe->path)));
+  }
+  // A later member would replace one that has already been checked.
+  std::vector<std::string_view> paths;
+  paths.reserve(members.size());
+  for (const Entry& member : members) paths.push_back(member.path);
+  if (const auto shared = FindSharedFile(paths, kPartSuffix)) {
+    return run_.report.Fail(
+        fmt::format("Disc 1 package {}: \"{}\" and \"{}\" would be written to the same file.", name,
+                    sarn::Printable(shared->first), sarn::Printable(shared->second)));
   }
   if (const std::optional<std::string> missing = FirstListedAbsent(name, members)) {
     return run_.report.Fail(fmt::format(

@@ -63,12 +63,15 @@ std::vector<Path> ReadProgramFilesAhead(const Path& root) {
     const std::unique_ptr<Blob> blob = OpenFileBlob(file, ignored);
     if (!blob) continue;
     opened.push_back(file);
-    // A piece that fails to read is only read later, by the host; the next one may well succeed.
-    for (uint64_t offset = 0; offset < blob->Size(); offset += buffer.size()) {
-      blob->Read(offset, {buffer.data(), std::min<uint64_t>(blob->Size() - offset, buffer.size())});
-    }
+    ReadThrough(*blob, buffer);
   }
   return opened;
+}
+
+void ReadThrough(Blob& blob, std::span<uint8_t> buffer) {
+  for (uint64_t offset = 0; offset < blob.Size(); offset += buffer.size()) {
+    blob.Read(offset, buffer.first(std::min<uint64_t>(blob.Size() - offset, buffer.size())));
+  }
 }
 
 bool LaunchGame(const Path& root, std::string& error,

@@ -8,7 +8,7 @@
 namespace loader {
 
 PartFile::PartFile(std::filesystem::path destination)
-    : destination_(std::move(destination)), temporary_(WithSuffix(destination_, ".part")) {
+    : destination_(std::move(destination)), temporary_(WithSuffix(destination_, kPartSuffix)) {
   sarn::CreateFolders(destination_.parent_path());
   file_ = OutputFile::Create(temporary_);
 }

@@ -8,6 +8,8 @@
 
 namespace loader {
 
+inline constexpr const char* kPartSuffix = ".part";
+
 // A large file being written beside its destination, under the destination's name plus ".part".
 // Unless it is committed, nothing of it stays.
 class PartFile {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 
 #include "support/text.h"
@@ -34,7 +35,49 @@ bool IsSafeComponent(std::string_view component) {
          !IsDeviceName(component);
 }
 
+// The letters that NTFS takes for one: ASCII, Latin-1, Latin Extended-A, basic Greek and Cyrillic.
+// Enough for a name that only pretends to be another; the rest of Unicode is compared as it is.
+wchar_t FoldCase(wchar_t c) {
+  if ((c >= L'A' && c <= L'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
+      (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x410 && c <= 0x42F)) {
+    return static_cast<wchar_t>(c + 0x20);
+  }
+  if (c >= 0x400 && c <= 0x40F) return static_cast<wchar_t>(c + 0x50);
+  const bool even_capitals = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+  const bool odd_capitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+  if ((even_capitals && c % 2 == 0) || (odd_capitals && c % 2 == 1)) {
+    return static_cast<wchar_t>(c + 1);
+  }
+  return c == 0x178 ? wchar_t{0xFF} : c;
+}
+
+// The name under which Windows keeps the file.
+std::wstring StoredName(std::string_view path) {
+  std::wstring stored;
+  for (std::string_view component : sarn::Split(path, '/')) {
+    component = component.substr(0, component.find_last_not_of(". ") + 1);
+    std::wstring wide = sarn::ToWide(component);
+    std::ranges::transform(wide, wide.begin(), FoldCase);
+    stored += wide + L'/';
+  }
+  return stored;
+}
+
 }  // namespace
+
+std::optional<std::pair<std::string_view, std::string_view>> FindSharedFile(
+    std::span<const std::string_view> paths, std::string_view temporary_suffix) {
+  std::map<std::wstring, std::string_view> owners;
+  for (const std::string_view path : paths) {
+    const auto [owner, added] = owners.emplace(StoredName(path), path);
+    if (!added) return std::pair(owner->second, path);
+  }
+  for (const std::string_view path : paths) {
+    const auto owner = owners.find(StoredName(std::string(path) + std::string(temporary_suffix)));
+    if (owner != owners.end()) return std::pair(owner->second, path);
+  }
+  return std::nullopt;
+}
 
 bool IsSafeRelativePath(std::string_view path) {
   return std::ranges::all_of(sarn::Split(path, '/'), IsSafeComponent);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <thread>
+
 #include "launcher/sources/blob.h"
 #include "launcher/system/sha256.h"
 
@@ -12,6 +14,35 @@ namespace fs = std::filesystem;
 
 constexpr size_t kHashPieceBytes = size_t{4} << 20;
 constexpr double kGigabyte = 1 << 30;
+constexpr std::chrono::milliseconds kRemovalRetryInterval{50};
+
+std::optional<RemovalFailure> RemoveTree(const fs::path& path) {
+  std::error_code failure;
+  const fs::file_status status = fs::symlink_status(path, failure);
+  if (status.type() == fs::file_type::not_found) return std::nullopt;
+  if (failure) return RemovalFailure{path, failure};
+  // Windows deletes no read-only file.
+  std::error_code ignored;
+  if (!fs::is_symlink(status)) {
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ignored);
+  }
+  if (!fs::is_directory(status)) {
+    if (fs::remove(path, failure) || !failure) return std::nullopt;
+    return RemovalFailure{path, failure};
+  }
+  std::vector<fs::path> items;
+  for (fs::directory_iterator item(path, failure), end; !failure && item != end;
+       item.increment(failure)) {
+    items.push_back(item->path());
+  }
+  if (failure) return RemovalFailure{path, failure};
+  for (const fs::path& item : items) {
+    if (std::optional<RemovalFailure> stuck = RemoveTree(item)) return stuck;
+  }
+  // A folder that a program works in, or a mount point, may stay: holding no file, it does no harm.
+  fs::remove(path, ignored);
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -52,6 +83,16 @@ std::vector<fs::path> ListFolder(const fs::path& folder) {
 void RemoveAll(const fs::path& path) {
   std::error_code ignored;
   fs::remove_all(path, ignored);
+}
+
+std::optional<RemovalFailure> RemoveFolder(const fs::path& folder,
+                                           std::chrono::milliseconds patience) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (true) {
+    std::optional<RemovalFailure> stuck = RemoveTree(folder);
+    if (!stuck || std::chrono::steady_clock::now() >= give_up) return stuck;
+    std::this_thread::sleep_for(kRemovalRetryInterval);
+  }
 }
 
 std::error_code CopyOver(const fs::path& from, const fs::path& to) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,18 @@ std::vector<std::filesystem::path> ListFolder(const std::filesystem::path& folde
 
 // Removes a file or a whole folder. Whatever resists stays, in silence.
 void RemoveAll(const std::filesystem::path& path);
+
+struct RemovalFailure {
+  std::filesystem::path path;
+  std::error_code reason;
+};
+
+// Removes a folder and all that it holds, read-only files too; folders that cannot go may stay
+// once they hold no file. What is still held open is tried again for up to `patience`: the tools of
+// a killed launcher end a moment after it. Nothing when all went, else the first path that stays.
+std::optional<RemovalFailure> RemoveFolder(
+    const std::filesystem::path& folder,
+    std::chrono::milliseconds patience = std::chrono::seconds{5});
 
 // Replaces an existing file.
 [[nodiscard]] std::error_code CopyOver(const std::filesystem::path& from,

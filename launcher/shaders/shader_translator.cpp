@@ -10,6 +10,7 @@
 #include "support/bytes.h"
 #include "support/files.h"
 #include "support/shader_tools.h"
+#include "support/text.h"
 
 namespace loader {
 namespace {
@@ -23,13 +24,14 @@ constexpr char kPenumbraShader[] = "ps_D258EBE32001470C";
 constexpr char kPenumbraVariant[] = "ps_D258EBE32001470C_tiles2";
 constexpr std::string_view kKeepTheirLoadsOnIphone[] = {"ps_6A340C638FB8D4C2",
                                                         "vs_5338696E6825DEA1"};
+constexpr std::chrono::milliseconds kStopPollInterval{100};
 
 bool IsPixelShader(const std::string& name) { return name.starts_with("ps_"); }
 
 // The user is sent to the shader's log, so a failure is noted there.
 bool Write(const Path& file, std::span<const uint8_t> bytes, const Path& log) {
   if (sarn::WriteFileBytes(file, bytes)) return true;
-  LogFile(log).WriteLine("Could not write " + PathToUtf8(file));
+  LogFile(log).WriteLine("Could not write " + sarn::PrintablePath(file));
   return false;
 }
 
@@ -52,12 +54,13 @@ bool ShaderTranslator::IsTranslated(const std::string& name) const {
          (name != kPenumbraShader || sarn::FileExists(SpirvOf(kPenumbraVariant)));
 }
 
-bool ShaderTranslator::TranslateShader(const std::string& name, const Path& container) const {
+bool ShaderTranslator::TranslateShader(const std::string& name, const Path& container,
+                                       const std::stop_token& stop) const {
   const Path log = places_.work / PathFromUtf8(name + ".log");
   if (!RunShaderTool("XenosRecomp.exe",
                      {PathToUtf8(container), PathToUtf8(HlslOf(name)),
                       PathToUtf8(places_.work / "shader_common.h")},
-                     log)) {
+                     log, stop)) {
     return false;
   }
   std::optional<std::string> hlsl = sarn::ReadFileText(HlslOf(name));
@@ -69,8 +72,8 @@ bool ShaderTranslator::TranslateShader(const std::string& name, const Path& cont
       !Write(places_.output / PathFromUtf8(name + ".indirect"), {}, log)) {
     return false;
   }
-  if (name == kPenumbraShader && !MakeTilesVariant(*hlsl, log)) return false;
-  const bool compiled = CompileShaderSpirv(name, log);
+  if (name == kPenumbraShader && !MakeTilesVariant(*hlsl, log, stop)) return false;
+  const bool compiled = CompileShaderSpirv(name, log, stop);
   sarn::RemoveFile(HlslOf(name));
   if (compiled) sarn::RemoveFile(log);
   return compiled;
@@ -85,21 +88,23 @@ bool ShaderTranslator::AdaptConstantLoads(const std::string& name, std::string& 
   return false;
 }
 
-bool ShaderTranslator::MakeTilesVariant(std::string hlsl, const Path& log) const {
+bool ShaderTranslator::MakeTilesVariant(std::string hlsl, const Path& log,
+                                        const std::stop_token& stop) const {
   for (const auto& replacement : sarn::shader_tools::kTilesVariant) {
     const size_t at = hlsl.find(replacement.line);
     if (at == hlsl.npos) return false;
     hlsl.replace(at, replacement.line.size(), replacement.by);
   }
   return Write(HlslOf(kPenumbraVariant), AsBytes(hlsl), log) &&
-         CompileShaderSpirv(kPenumbraVariant, log);
+         CompileShaderSpirv(kPenumbraVariant, log, stop);
 }
 
-bool ShaderTranslator::CompileShaderSpirv(const std::string& name, const Path& log) const {
+bool ShaderTranslator::CompileShaderSpirv(const std::string& name, const Path& log,
+                                          const std::stop_token& stop) const {
   const Path temporary = WithSuffix(SpirvOf(name), ".tmp");
   const auto arguments =
       sarn::shader_tools::CompilerArguments(IsPixelShader(name), HlslOf(name), temporary);
-  const bool done = RunShaderTool("dxc.exe", arguments, log) &&
+  const bool done = RunShaderTool("dxc.exe", arguments, log, stop) &&
                     (phone_ != Phone::kAndroid || LowerModuleFile(temporary, log)) &&
                     !sarn::MoveIntoPlace(temporary, SpirvOf(name));
   // A few failures are tolerated, and what lies in this folder is packed.
@@ -107,11 +112,17 @@ bool ShaderTranslator::CompileShaderSpirv(const std::string& name, const Path& l
   return done;
 }
 
+// A tool that hangs must not hold up a cancel: the pool joins its workers before it returns.
 bool ShaderTranslator::RunShaderTool(const char* tool, std::vector<std::string> arguments,
-                                     const Path& log) const {
+                                     const Path& log, const std::stop_token& stop) const {
   const std::unique_ptr<Tool> running =
       RunTool({places_.tools / tool, std::move(arguments), places_.work, log});
-  return running && running->Wait() == 0;
+  if (!running) return false;
+  std::optional<int> exit_code;
+  while (!(exit_code = running->WaitFor(kStopPollInterval))) {
+    if (stop.stop_requested()) return false;
+  }
+  return *exit_code == 0;
 }
 
 Path ShaderTranslator::HlslOf(const std::string& name) const {

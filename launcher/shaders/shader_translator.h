@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,18 @@ class ShaderTranslator {
 
   bool IsTranslated(const std::string& name) const;
 
-  // A shader that fails gets no new module, so that the next build tries it again.
-  bool TranslateShader(const std::string& name, const Path& container) const;
+  // A shader that fails gets no new module, so that the next build tries it again. A stop ends
+  // the tool that runs, and fails the shader.
+  bool TranslateShader(const std::string& name, const Path& container,
+                       const std::stop_token& stop) const;
 
  private:
   bool AdaptConstantLoads(const std::string& name, std::string& hlsl, const Path& log) const;
-  bool MakeTilesVariant(std::string hlsl, const Path& log) const;
-  bool CompileShaderSpirv(const std::string& name, const Path& log) const;
-  bool RunShaderTool(const char* tool, std::vector<std::string> arguments, const Path& log) const;
+  bool MakeTilesVariant(std::string hlsl, const Path& log, const std::stop_token& stop) const;
+  bool CompileShaderSpirv(const std::string& name, const Path& log,
+                          const std::stop_token& stop) const;
+  bool RunShaderTool(const char* tool, std::vector<std::string> arguments, const Path& log,
+                     const std::stop_token& stop) const;
 
   Path HlslOf(const std::string& name) const;
   Path SpirvOf(const std::string& name) const;

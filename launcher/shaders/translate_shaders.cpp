@@ -101,7 +101,7 @@ class ShaderPool {
     for (size_t index; !stop.stop_requested() && (index = next_++) < jobs_.size(); ++done_) {
       const auto& [name, container] = jobs_[index];
       if (translator_.IsTranslated(name)) continue;
-      ++(translator_.TranslateShader(name, container) ? translated_ : failed_);
+      ++(translator_.TranslateShader(name, container, stop) ? translated_ : failed_);
     }
   }
 

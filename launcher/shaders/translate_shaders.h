@@ -6,7 +6,7 @@
 namespace loader {
 
 // Translates every shader that the game has saved and that `output` still lacks, JobCount() at a
-// time. One failure in fifty shaders is tolerated. After a cancel, those under way are finished.
+// time. One failure in fifty shaders is tolerated. A cancel ends the tools of those under way.
 bool TranslateShaders(Run& run, const std::filesystem::path& output, Phone phone);
 
 }  // namespace loader

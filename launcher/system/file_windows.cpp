@@ -1,8 +1,7 @@
 #include <windows.h>
 
-#include <array>
-
 #include "launcher/system/file.h"
+#include "support/system_message.h"
 #include "support/text.h"
 
 namespace loader {
@@ -12,13 +11,6 @@ struct HandleCloser {
   void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
 using FileHandle = std::unique_ptr<void, HandleCloser>;
-
-std::string Win32ErrorText(DWORD code) {
-  std::array<wchar_t, 512> text{};
-  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                 text.data(), static_cast<DWORD>(text.size()), nullptr);
-  return sarn::ToUtf8(text.data());
-}
 
 class WindowsInputFile final : public InputFile {
  public:
@@ -62,7 +54,7 @@ std::unique_ptr<InputFile> InputFile::Open(const std::filesystem::path& path, st
   FileHandle handle(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
   LARGE_INTEGER size{};
   if (!handle || !GetFileSizeEx(handle.get(), &size)) {
-    reason = Win32ErrorText(GetLastError());
+    reason = sarn::SystemMessage(GetLastError());
     return nullptr;
   }
   return std::make_unique<WindowsInputFile>(std::move(handle), size.QuadPart);

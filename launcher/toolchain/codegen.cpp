@@ -21,7 +21,11 @@ bool StageInputs(Run& run) {
   const std::filesystem::path assets = folders.Build() / "assets";
   // Each build starts afresh: one that was stopped or killed may have left objects, logs and
   // response files, which would otherwise outlive the next install.
-  RemoveAll(folders.Build());
+  if (const std::optional<RemovalFailure> stuck = RemoveFolder(folders.Build())) {
+    return run.report.Fail(
+        "Could not delete " + sarn::PrintablePath(stuck->path) +
+        ", which an earlier build left: " + std::string(sarn::Trim(stuck->reason.message())));
+  }
   sarn::CreateFolders(folders.Generated());
   sarn::CreateFolders(assets);
   if (const auto failure = CopyOver(folders.GameKit() / kManifest, folders.Build() / kManifest)) {

@@ -113,7 +113,8 @@ class CompilerPool {
       const CompileJob& job = item->job;
       if (*exit_code != 0) {
         return run_.report.Fail("Compiling " + sarn::Printable(job.source_name) + " failed:\n" +
-                                ReadLogTail(job.call.log, kLogTailBytes));
+                                ToolFailureDetails(run_.machine, job.call.log, kLogTailBytes,
+                                                   job.object.parent_path()));
       }
       sarn::RemoveFile(job.call.log);
       item = running_.erase(item);

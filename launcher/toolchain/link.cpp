@@ -24,8 +24,9 @@ bool MakeImportLibrary(Run& run, const Path& definition, const Path& library) {
                          .log = run.folders.Logs() / "implib.log"};
   const std::unique_ptr<Tool> linker = RunTool(call);
   return (linker && linker->Wait() == 0) ||
-         run.report.Fail("Could not build an import library:\n" +
-                         ReadLogTail(call.log, kImportLogTailBytes));
+         run.report.Fail(
+             "Could not build an import library:\n" +
+             ToolFailureDetails(run.machine, call.log, kImportLogTailBytes, library.parent_path()));
 }
 
 bool RunLinker(Run& run, const Target& target, ObjectFiles inputs, const Path& output) {
@@ -51,7 +52,9 @@ bool RunLinker(Run& run, const Target& target, ObjectFiles inputs, const Path& o
       RunTool({folders.Linker(), plan.arguments, folders.Build(), log});
   if (!linker) return run.report.Fail(fmt::format("Could not start {}", target.linker));
   return linker->Wait() == 0 ||
-         run.report.Fail("Linking failed:\n" + ReadLogTail(log, kLinkLogTailBytes));
+         run.report.Fail("Linking failed:\n" + ToolFailureDetails(run.machine, log,
+                                                                  kLinkLogTailBytes,
+                                                                  output.parent_path()));
 }
 
 bool LinkThenMove(Run& run, const Target& target, const ObjectFiles& objects, const Path& library) {

@@ -12,6 +12,8 @@ namespace {
 constexpr int64_t kGibibyte = int64_t{1} << 30;
 constexpr int64_t kReservedGibibytes = 2;
 constexpr int64_t kMaxJobs = 32;
+// Less than one object of the game takes.
+constexpr uint64_t kNearlyFullDiskBytes = uint64_t{64} << 20;
 
 }  // namespace
 
@@ -33,6 +35,17 @@ std::string ReadLogTail(const std::filesystem::path& log, size_t max_bytes) {
   stream.seekg(size - std::ssize(tail)).read(tail.data(), std::ssize(tail));
   tail.resize(stream.gcount());
   return sarn::ToUtf8(sarn::ToWide(tail));
+}
+
+std::string ToolFailureDetails(const Machine& machine, const std::filesystem::path& log,
+                               size_t max_bytes, const std::filesystem::path& output_folder) {
+  std::string tail = ReadLogTail(log, max_bytes);
+  if (!tail.empty()) return tail;
+  const std::optional<uint64_t> free = machine.FreeDiskBytes(output_folder);
+  if (free && *free < kNearlyFullDiskBytes) {
+    return "The disk that holds " + sarn::PrintablePath(output_folder) + " is full.";
+  }
+  return "Its log " + sarn::PrintablePath(log) + " is empty.";
 }
 
 int DefaultJobCount(const Machine& machine) {

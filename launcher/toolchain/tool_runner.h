@@ -46,6 +46,12 @@ std::unique_ptr<Tool> RunTool(const ToolCall& call);
 // The last bytes of a log, made valid UTF-8; empty when there is no log.
 std::string ReadLogTail(const std::filesystem::path& log, size_t max_bytes);
 
+// What a message about a failed tool ends with: the last bytes of its log. A full disk leaves the
+// log empty too, so then the disk that the tool writes `output_folder` on is named if it is
+// (almost) full, and otherwise the empty log.
+std::string ToolFailureDetails(const Machine& machine, const std::filesystem::path& log,
+                               size_t max_bytes, const std::filesystem::path& output_folder);
+
 // How many tools may run at once, from 1 to 32: one for each processor, and for each GiB of
 // available memory beyond the first two.
 int DefaultJobCount(const Machine& machine);

@@ -1,5 +1,7 @@
 #include "launcher/ui/jobs.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 
@@ -27,6 +29,13 @@ constexpr std::array<UnattendedMode, 3> kUnattendedModes = {{
 
 bool LoadPicks(const std::filesystem::path& root, Picks& picks, std::string& error) {
   const PickTexts texts = LoadLauncherIni(root);
+  const auto damaged = std::ranges::find_if(
+      texts, [](const std::string& text) { return text.find('\0') != text.npos; });
+  if (damaged != texts.end()) {
+    error = fmt::format(R"(data\launcher.ini holds a NUL byte in line {}.)",
+                        damaged - texts.begin() + 1);
+    return false;
+  }
   if (std::ranges::count(texts, "") != 0) {
     error = R"(data\launcher.ini needs three lines: Disc 1, Disc 2, Title Update)";
     return false;
@@ -49,6 +58,10 @@ std::optional<JobKind> UnattendedJobOf(std::string_view command_line) {
     if (command_line.find(mode.option) != std::string_view::npos) return mode.kind;
   }
   return std::nullopt;
+}
+
+bool WantsSetupWindow(std::string_view command_line, bool shift_held) {
+  return shift_held || command_line.find("--setup") != std::string_view::npos;
 }
 
 int RunUnattended(JobKind kind, const std::filesystem::path& root, const Machine& machine) {

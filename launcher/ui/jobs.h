@@ -26,6 +26,10 @@ bool RunJob(const Job& job, const std::filesystem::path& root, const Machine& ma
 // the text, also as a part of something longer.
 std::optional<JobKind> UnattendedJobOf(std::string_view command_line);
 
+// Whether an installed game waits for the setup window rather than starting at once: when Shift
+// is held at start, or the command line holds "--setup" in the same way as the options above.
+bool WantsSetupWindow(std::string_view command_line, bool shift_held);
+
 // Does the job, an install with the picks of "launcher.ini", and returns the exit code. The last
 // line of the job's log is "done" or the error.
 int RunUnattended(JobKind kind, const std::filesystem::path& root, const Machine& machine);

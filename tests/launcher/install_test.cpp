@@ -1,8 +1,13 @@
+#include <fmt/format.h>
+
+#include <fstream>
+
 #include "launcher/install/game_start.h"
 #include "launcher/install/installer.h"
 #include "launcher/install/launcher_folder.h"
 #include "launcher/install/safe_path.h"
 #include "launcher/run/release_list.h"
+#include "launcher/sources/blob.h"
 #include "launcher/ui/jobs.h"
 #include "launcher/ui/launcher_ini.h"
 #include "support/files.h"
@@ -156,6 +161,22 @@ TEST_F(Install, ACancelLeavesNoPartialFileAndTheNextRunGoesOn) {
   EXPECT_EQ(fs::file_size(root_ / "data/game/xbox360b.pqz"), 9u << 20);
 }
 
+TEST_F(Install, AFileOfTheRightSizeThatTheJournalLacksIsCopiedAgain) {
+  SetTool(generator_, "exit 1");
+  ASSERT_FALSE(Succeeds());
+  const fs::path executable = root_ / "data/game/default.xex";
+  const std::string recorded = Content(folders_.ResumeJournal());
+  std::string journal;
+  for (const std::string_view line : sarn::SplitLines(recorded)) {
+    if (!line.ends_with(executable.string())) (journal += line) += "\r\n";
+  }
+  sarn::WriteFileText(folders_.ResumeJournal(), journal);
+  FlipAByte(executable);
+  ASSERT_FALSE(Succeeds());
+  EXPECT_THAT(Copied(), ElementsAre("Disc 2: default.xex"));
+  EXPECT_EQ(Content(executable), Content(Fixture("disc2/default.xex")));
+}
+
 TEST_F(Install, TheResumeJournalCountsUpToItsFirstDamagedLine) {
   SetTool(generator_, "exit 1");
   ASSERT_FALSE(Succeeds());
@@ -221,6 +242,9 @@ TEST_F(Install, EveryListedMemberOfAPackageMustBeWritten) {
             "Disc 1 package 4A4B0C1300000002 has no maps/chained.pqz, which the release list "
             "names. The disc is damaged or incomplete.");
   EXPECT_FALSE(IsInstalled(root_));
+
+  std::ofstream(folders_.ReleaseList(), std::ios::app) << "part 1 x 4A4B0C1300000000/bell\a\n";
+  EXPECT_THAT(Failure(), StartsWith("Disc 1 package 4A4B0C1300000000 has no bell\\x07, which "));
 }
 
 TEST_F(Install, ANameWithALineEndKeepsTheErrorOnTheLogsLastLine) {
@@ -238,6 +262,21 @@ TEST_F(Install, APackageWithAnEscapingNameIsNotUnpackedAtAll) {
   ReplacePackage(0, "escaping.pkg");
   EXPECT_EQ(Failure(), R"(Disc 1 package 4A4B0C1300000000: "..\..\x" is not a safe file name.)");
   EXPECT_FALSE(fs::exists(folders_.Packages()));
+}
+
+TEST_F(Install, APackageWithTwoMembersForOneWindowsFileIsNotUnpackedAtAll) {
+  PickFolders();
+  const std::pair<std::string, std::string> cases[] = {{"part.pqz", "PART.PQZ"},
+                                                       {"part.pqz", "part.pqz."},
+                                                       {"maps/empty", "Maps/Empty "},
+                                                       {"part.pqz.part", "part.pqz"}};
+  for (size_t number = 0; number < std::size(cases); ++number) {
+    ReplacePackage(1, fmt::format("shared_file_{}.pkg", number).c_str());
+    EXPECT_EQ(Failure(), fmt::format("Disc 1 package 4A4B0C1300000001: \"{}\" and \"{}\" would be "
+                                     "written to the same file.",
+                                     cases[number].first, cases[number].second));
+    EXPECT_FALSE(fs::exists(folders_.Packages() / "4A4B0C1300000001"));
+  }
 }
 
 TEST_F(Install, FailsWhenAFileOrTheMarkerCannotBeWritten) {
@@ -320,6 +359,30 @@ TEST(ReadProgramFilesAhead, ReadsTheHostAndTheLibrariesBesideIt) {
     read.push_back(file.filename().string());
   EXPECT_THAT(read, UnorderedElementsAre("a.DLL", "b.so", "c.dylib", "sarn_fast.exe", "empty.dll",
                                          "short.so"));
+}
+
+// Fails to read the piece at `failing`, and notes where each read began and how long it was.
+class PatchyBlob final : public Blob {
+ public:
+  PatchyBlob(uint64_t size, uint64_t failing) : size_(size), failing_(failing) {}
+  bool Read(uint64_t offset, std::span<uint8_t> buffer) override {
+    reads.emplace_back(offset, buffer.size());
+    return offset != failing_;
+  }
+  uint64_t Size() const override { return size_; }
+
+  std::vector<std::pair<uint64_t, size_t>> reads;
+
+ private:
+  uint64_t size_;
+  uint64_t failing_;
+};
+
+TEST(ReadProgramFilesAhead, APieceThatFailsIsPassedOverAfterOneThatWasRead) {
+  PatchyBlob blob(10, 4);
+  std::array<uint8_t, 4> buffer{};
+  ReadThrough(blob, buffer);
+  EXPECT_THAT(blob.reads, ElementsAre(Pair(0, 4), Pair(4, 4), Pair(8, 2)));
 }
 
 TEST(SafePath, RefusesWhateverCouldLeaveTheFolderOrReachADevice) {

@@ -162,13 +162,24 @@ TEST(LowerInt64, ComputesWhatTheOriginalDoesInEveryOrderOfTypes) {
   EXPECT_EQ(orders, 12);
 }
 
-TEST(LowerInt64, DeclaresOnceWhatBecomesTheSameType) {
-  const std::string module = R"(
+// A compute shader's first lines, for a module that has nothing else to say up there.
+const std::string kModuleHead = R"(
     OpCapability Shader
     OpCapability Int64
     OpMemoryModel Logical GLSL450
     OpEntryPoint GLCompute %main "main"
-    OpExecutionMode %main LocalSize 1 1 1
+    OpExecutionMode %main LocalSize 1 1 1)";
+
+// In the module's text.
+ptrdiff_t LinesWith(const Words& words, std::string_view opcode) {
+  std::string text;
+  Tools().Disassemble(words, &text, SPV_BINARY_TO_TEXT_OPTION_NONE);
+  return std::ranges::count_if(
+      SplitLines(text), [&](std::string_view line) { return line.find(opcode) != line.npos; });
+}
+
+TEST(LowerInt64, DeclaresOnceWhatBecomesTheSameType) {
+  const std::string module = kModuleHead + R"(
     OpName %takes_i64 "takes_i64"
     %void = OpTypeVoid
     %u64 = OpTypeInt 64 0
@@ -190,14 +201,10 @@ TEST(LowerInt64, DeclaresOnceWhatBecomesTheSameType) {
     OpFunctionEnd)";
   ASSERT_TRUE(Tools().Validate(Assemble(module)));
   Words words = Assemble(module);
-  std::string error, text;
+  std::string error;
   ASSERT_TRUE(LowerInt64(words, &error)) << error;
   EXPECT_TRUE(Tools().Validate(words));
-  Tools().Disassemble(words, &text, SPV_BINARY_TO_TEXT_OPTION_NONE);
-  EXPECT_EQ(std::ranges::count_if(
-                SplitLines(text),
-                [](std::string_view line) { return line.find("OpTypeFunction") != line.npos; }),
-            2);
+  EXPECT_EQ(LinesWith(words, "OpTypeFunction"), 2);
 
   // Whatever does not validate after lowering fails, even for a cause of its own.
   const std::string invalid =
@@ -207,6 +214,38 @@ TEST(LowerInt64, DeclaresOnceWhatBecomesTheSameType) {
   EXPECT_FALSE(LowerInt64(words, &error));
   EXPECT_THAT(error, testing::StartsWith("validate: "));
   EXPECT_EQ(words, Assemble(invalid));
+}
+
+TEST(LowerInt64, KeepsTwoLikeStructuresApartWithTheirOwnLayouts) {
+  const std::string module = kModuleHead + R"(
+    OpDecorate %first Block
+    OpMemberDecorate %first 0 Offset 0
+    OpMemberDecorate %first 1 Offset 8
+    OpDecorate %second Block
+    OpMemberDecorate %second 0 Offset 0
+    OpMemberDecorate %second 1 Offset 16
+    OpDecorate %a DescriptorSet 0
+    OpDecorate %a Binding 0
+    OpDecorate %b DescriptorSet 0
+    OpDecorate %b Binding 1
+    %void = OpTypeVoid
+    %u64 = OpTypeInt 64 0
+    %first = OpTypeStruct %u64 %u64
+    %second = OpTypeStruct %u64 %u64
+    %entry = OpTypeFunction %void
+    %to_first = OpTypePointer StorageBuffer %first
+    %to_second = OpTypePointer StorageBuffer %second
+    %a = OpVariable %to_first StorageBuffer
+    %b = OpVariable %to_second StorageBuffer
+    %main = OpFunction %void None %entry
+    %block = OpLabel
+    OpReturn
+    OpFunctionEnd)";
+  Words words = Assemble(module);
+  ASSERT_TRUE(Tools().Validate(words));
+  std::string error;
+  ASSERT_TRUE(LowerInt64(words, &error)) << error;
+  EXPECT_EQ(LinesWith(words, "OpTypeStruct"), 2);
 }
 
 TEST(SpirvModule, SetTypeReplacesTheDefinitionInItsPlace) {

@@ -117,6 +117,14 @@ def write_packages(out):
     small("huge_member.pkg", lambda package: package.add_record(
         "huge", 0, stfs.ROOT, size=2**32 - 1, first_block=0, block_count=2**20))
     small("looping_table.pkg", lambda _: None, claimed_table_blocks=0xFFFF)
+    # Members that claim the package's whole length, and one byte more, in a single block.
+    def claiming(size):
+        return lambda package: package.add_record("claims", 0, stfs.ROOT, size=size, block_count=1)
+
+    small("beyond_the_package.pkg", claiming(0))
+    capacity = len((out / "beyond_the_package.pkg").read_bytes()) // stfs.BLOCK * stfs.BLOCK
+    small("whole_package_member.pkg", claiming(capacity))
+    small("beyond_the_package.pkg", claiming(capacity + 1))
     small("escaping.pkg", lambda package: package.add("..\\..\\x", b"payload"))
     small("unlisted.pkg", lambda _: None)
     whole = (out / "unlisted.pkg").read_bytes()
@@ -134,8 +142,18 @@ def write_game(out):
         for path, content in members.items():
             package.add(path, content)
         (out / name).write_bytes(package.to_bytes())
+    # Each holds every listed member and one more that Windows would write to a listed one's file.
+    listed = discs.packages[PACKAGE_NAMES[1]]
+    for number, members in enumerate([{**listed, "PART.PQZ": b"other"},
+                                      {**listed, "part.pqz.": b"other"},
+                                      {**listed, "Maps/Empty ": b"other"},
+                                      {"part.pqz.part": b"other", **listed}]):
+        package = stfs.Package()
+        for path, content in members.items():
+            package.add(path, content)
+        (out / f"shared_file_{number}.pkg").write_bytes(package.to_bytes())
     package = stfs.Package()
-    for path, content in discs.packages[PACKAGE_NAMES[1]].items():
+    for path, content in listed.items():
         package.add(path, content)
     package.add_record("line\nbreak", 0, stfs.ROOT, size=5000, block_count=1)
     (out / "broken_member.pkg").write_bytes(package.to_bytes())

@@ -1,6 +1,7 @@
 #include "launcher/phone/phone_build.h"
 
 #include <fmt/core.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,34 @@ TEST_F(PhoneBuild, AndroidLibraryIsRebuiltOnlyForANewHost) {
   }
 }
 
+TEST_F(PhoneBuild, TheFinishedLineQuotesTheArchivesPath) {
+  Save("vs_A");
+  const fs::path root = temp_ / "line\nbreak";
+  fs::rename(root_, root);
+  std::string error;
+  ASSERT_TRUE(RunAndroidBuild(Folders::At(root), machine_, ui_, error)) << error;
+  EXPECT_EQ(ui_.lines.back(), "---- Android build finished: " + temp_.path().string() +
+                                  "/line\\x0abreak/android/sarn-android-pack.zip");
+}
+
+TEST_F(PhoneBuild, IphoneAppIsCopiedAndRelinkedOnlyForANewProgram) {
+  Save("vs_A");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  const size_t links = Calls("lld-link.exe").size();
+  WriteFileText(app_ / "kept while current", "");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  EXPECT_THAT(ui_.lines, Contains("The iPhone app is current: translating new shaders only"));
+  EXPECT_EQ(Calls("lld-link.exe").size(), links);
+  EXPECT_TRUE(FileExists(app_ / "kept while current"));
+
+  WriteFileText(root_ / "ios/SARN.app/sarn", "a newer program");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  EXPECT_EQ(Calls("lld-link.exe").size(), links + 1);
+  EXPECT_EQ(Content(app_ / "sarn"), "a newer program");
+  EXPECT_FALSE(FileExists(app_ / "kept while current"));
+  EXPECT_TRUE(FileExists(app_ / "sarn_game.dylib"));
+}
+
 TEST_F(PhoneBuild, AFailedIphoneLinkIsDoneAgain) {
   Save("vs_A");
   SetTool(folders_.Linker(),
@@ -203,11 +232,7 @@ TEST_F(PhoneBuild, AFailedWriteIsAFailureForAndroidToo) {
 }
 
 TEST_F(PhoneBuild, AFailedWriteOfTheLoweredModuleFailsItsShader) {
-  // Immutable, it can be read but not written, even by root.
-  struct Locked {
-    ~Locked() { std::system(("chattr -i '" + file.string() + "' 2>/dev/null").c_str()); }
-    fs::path file;
-  } locked{pack_ / "spirv/vs_A.spv.tmp"};
+  const ImmutableFile locked{pack_ / "spirv/vs_A.spv.tmp"};
   Save("vs_A");
   SetTool(folders_.Tools() / "dxc.exe", R"(
     shift $(($# - 2))
@@ -225,6 +250,27 @@ TEST_F(PhoneBuild, CancelStopsTheShadersWithoutASummary) {
   for (int i = 0; i < 1000; ++i) Save(fmt::format("vs_B{}", i));
   EXPECT_EQ(Build(RunAndroidBuild), "Cancelled.");
   EXPECT_THAT(ui_.lines, testing::Not(Contains(HasSubstr("newly translated"))));
+}
+
+TEST_F(PhoneBuild, AShadersLogQuotesAPathAsAMessageDoes) {
+  Save("vs_A");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  const std::string name = "vs_line\nbreak";
+  Save(name, "= vfetchIndirect(");
+  fs::create_directory(app_ / "spirv" / (name + ".indirect"));
+  EXPECT_THAT(Build(RunIphoneBuild), StartsWith("1 shaders could not be translated"));
+  EXPECT_THAT(Content(folders_.Build() / "spirv_ios" / (name + ".log")),
+              HasSubstr("Could not write " + (app_ / "spirv").string() +
+                        "/vs_line\\x0abreak.indirect\r\n"));
+}
+
+TEST_F(PhoneBuild, CancelEndsAShaderToolThatHangs) {
+  Save("vs_A");
+  SetTool(folders_.Tools() / "XenosRecomp.exe", R"(echo $$ >"$root/hanging"; exec sleep 600)");
+  ui_.cancel_when = [this] { return Content(root_ / "hanging").ends_with('\n'); };
+  EXPECT_EQ(Build(RunAndroidBuild), "Cancelled.");
+  const pid_t tool = std::stoi(Content(root_ / "hanging"));
+  EXPECT_NE(kill(tool, 0), 0) << "the tool still runs";
 }
 
 // What read_zip.py says of the archive.
@@ -299,6 +345,7 @@ TEST(ZipFolder, RefusesWhatItCannotStoreAndKeepsTheOldArchive) {
   fs::resize_file(tree / "huge", 0xFFFFFFF0);
   EXPECT_FALSE(ZipFolder(tree, "", archive, false));
   EXPECT_EQ(Content(archive), empty_archive);
+  EXPECT_LT(fs::file_size(temp / "out.zip.part"), 1u << 20) << "refused before it was copied";
 }
 
 }  // namespace

@@ -13,6 +13,14 @@ fs::path Fixture(const std::string& name) { return fs::path(FIXTURES) / name; }
 
 std::string Content(const fs::path& file) { return sarn::ReadFileText(file).value_or("<missing>"); }
 
+ImmutableFile::~ImmutableFile() {
+  std::system(("chattr -i '" + file.string() + "' 2>/dev/null").c_str());
+}
+
+bool ImmutableFile::Lock() const {
+  return std::system(("chattr +i '" + file.string() + "'").c_str()) == 0;
+}
+
 ReleaseRig::ReleaseRig() {
   unsetenv("SARN_JOBS");
   for (const char* name :

@@ -50,6 +50,14 @@ struct RecordingUi : InstallUi {
   std::function<bool()> cancel_when;
 };
 
+// Makes the file immutable, once it is there, for as long as this lives: it can be read but not
+// written or deleted, even by root.
+struct ImmutableFile {
+  ~ImmutableFile();
+  bool Lock() const;
+  std::filesystem::path file;
+};
+
 // A complete release in a folder with a blank in its name. Its tools are shell scripts that write
 // their outputs and note their arguments.
 class ReleaseRig : public testing::Test {

@@ -203,13 +203,21 @@ TEST(Packages, AChainThatComesBackToABlockIsDamage) {
   EXPECT_EQ(delivered, 4 * 4096u) << "blocks 6, 7, 8 and 5, and not 6 again";
 }
 
+TEST(Packages, AMemberMayClaimNoMoreThanThePackageHolds) {
+  std::string error;
+  const auto package = OpenPackage(Fixture("whole_package_member.pkg"), error);
+  ASSERT_TRUE(package) << error;
+  EXPECT_EQ(package->Find("claims")->size, fs::file_size(Fixture("whole_package_member.pkg")));
+}
+
 TEST(Packages, WhatIsNoSoundPackageIsRefused) {
   const std::map<std::string, std::string> cases = {
       {"expected.txt", "The file is too small to be an Xbox 360 package."},
       {"disc1.iso", "The file is not an Xbox 360 package (STFS)."},
       {"looping_table.pkg", "Read error in the package's file table."},
       {"huge_header.pkg", "Read error in the package's file table."},
-      {"huge_member.pkg", "The package's file table is damaged."}};
+      {"huge_member.pkg", "The package's file table is damaged."},
+      {"beyond_the_package.pkg", "The package's file table is damaged."}};
   for (const auto& [name, message] : cases) {
     std::string error;
     EXPECT_FALSE(OpenPackage(Fixture(name), error)) << name;

@@ -85,6 +85,26 @@ TEST_F(Toolchain, TheGeneratorRunsOnStagedInputsAndAlteredOutputIsNamed) {
                                  "sarn_recomp.1.cpp)."));
 }
 
+TEST_F(Toolchain, AWorkFolderThatCannotBeEmptiedIsNamedAndNothingRuns) {
+  const ImmutableFile stale{folders_.Generated() / "stale.cpp"};
+  sarn::WriteFileText(stale.file, "");
+  ASSERT_TRUE(stale.Lock());
+  EXPECT_FALSE(RunCodegen(run_, expected_.gen));
+  EXPECT_EQ(error_, "Could not delete " + stale.file.string() +
+                        ", which an earlier build left: Operation not permitted");
+  EXPECT_THAT(Calls("quorlinkrd.exe"), IsEmpty());
+}
+
+TEST_F(Toolchain, AnEmptyFolderThatCannotGoMayStay) {
+  const ImmutableFile kept{folders_.Build() / "kept"};
+  fs::create_directories(kept.file);
+  sarn::WriteFileText(folders_.Generated() / "stale.cpp", "");
+  ASSERT_TRUE(kept.Lock());
+  EXPECT_TRUE(RunCodegen(run_, expected_.gen)) << error_;
+  EXPECT_TRUE(fs::is_empty(kept.file));
+  EXPECT_FALSE(fs::exists(folders_.Generated() / "stale.cpp"));
+}
+
 TEST_F(Toolchain, CodeGenerationReportsEachFailure) {
   const auto failure = [&] { return RunCodegen(run_, expected_.gen) ? "" : error_; };
   SetTool(generator_, "printf 'head%0600d' 0; exit 7");
@@ -177,6 +197,26 @@ TEST_F(Toolchain, OneFailingCompilerEndsTheOthersAndNoMoreAreStarted) {
   fs::remove(folders_.GameKit() / "interface/sarn_hooks.h");
   EXPECT_FALSE(Compile());
   EXPECT_EQ(error_, "Could not stage sarn_hooks.h");
+}
+
+TEST_F(Toolchain, AToolThatLeftItsLogEmptyIsExplainedByTheDisk) {
+  SetTool(folders_.Compiler(), "exit 1");
+  SetTool(folders_.Linker(), "exit 1");
+  const std::string objects = folders_.Build() / "obj";
+  machine_.free_bytes = 1 << 20;
+  EXPECT_FALSE(Compile());
+  EXPECT_EQ(error_,
+            "Compiling sarn_init.cpp failed:\nThe disk that holds " + objects + " is full.");
+  EXPECT_FALSE(Link(kWindowsTarget));
+  EXPECT_EQ(error_, "Could not build an import library:\nThe disk that holds " +
+                        folders_.Build().string() + " is full.");
+  EXPECT_FALSE(Link(kAndroidTarget));
+  EXPECT_EQ(error_, "Linking failed:\nThe disk that holds " + root_.string() + " is full.");
+
+  machine_.free_bytes = uint64_t{1} << 30;
+  EXPECT_FALSE(Compile());
+  EXPECT_EQ(error_,
+            "Compiling sarn_init.cpp failed:\nIts log " + objects + "/sarn_init.cpp.log is empty.");
 }
 
 TEST_F(Toolchain, EachTargetLinksThroughItsResponseFile) {

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "launcher/ui/file_ui.h"
 #include "launcher/ui/jobs.h"
 #include "launcher/ui/launcher_ini.h"
@@ -7,6 +9,7 @@
 namespace loader {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace testing;
 using Unattended = ReleaseRig;
 
@@ -15,6 +18,13 @@ TEST_F(Unattended, OptionsAreSubstringsAndTheInstallWins) {
   EXPECT_EQ(UnattendedJobOf("--android x--iphone"), JobKind::kIphoneBuild);
   EXPECT_EQ(UnattendedJobOf("\"--android\""), JobKind::kAndroidBuild);
   EXPECT_EQ(UnattendedJobOf("--Unattended -android --setup"), std::nullopt);
+}
+
+TEST(SetupWindow, ShiftOrTheOptionKeepsAnInstalledGameFromStarting) {
+  EXPECT_FALSE(WantsSetupWindow("", false));
+  EXPECT_TRUE(WantsSetupWindow("", true));
+  EXPECT_TRUE(WantsSetupWindow("x--setupx", false));
+  EXPECT_FALSE(WantsSetupWindow("--Setup -setup", false));
 }
 
 TEST_F(Unattended, EachRunAppendsItsOutcomeToTheLog) {
@@ -31,6 +41,23 @@ TEST_F(Unattended, EachRunAppendsItsOutcomeToTheLog) {
   machine_.avx2 = false;
   EXPECT_EQ(RunUnattended(JobKind::kAndroidBuild, root_, machine_), 1);
   EXPECT_THAT(Content(folders_.Logs() / "android_unattended.txt"), StartsWith("error: This proc"));
+}
+
+TEST_F(Unattended, ANulInThePicksIsNamedWithItsLine) {
+  const auto log = folders_.Logs() / "unattended.txt";
+  const std::pair<std::string, int> cases[] = {
+      {std::string("C:\\a\r\nD:\\b\0\r\nE:\\c\r\n", 19), 2},
+      {std::string("\xEF\xBB\xBF"
+                   "a\nb\n\0c\n",
+                   10),
+       3}};
+  for (const auto& [stored, line] : cases) {
+    sarn::WriteFileText(root_ / "data/launcher.ini", stored);
+    fs::remove(log);
+    EXPECT_EQ(RunUnattended(JobKind::kInstall, root_, machine_), 1);
+    EXPECT_EQ(Content(log),
+              fmt::format("error: data\\launcher.ini holds a NUL byte in line {}.\r\n", line));
+  }
 }
 
 TEST_F(Unattended, TheLogTakesEachPercentOnceAndAnswersNo) {

@@ -186,25 +186,53 @@ def test_bad_discs_are_refused(release, tmp_path):
         f"Disc 2: {windows_path(bad2)}: the disc's directory tables are damaged.")
 
 
-def test_a_full_disk_leaves_only_whole_files(release):
-    # The small volume exists in a mount namespace of its own, and Wine's server must be in there.
+def test_a_pick_that_cannot_be_opened_is_the_last_line_of_both_logs(release, tmp_path):
+    absent = tmp_path / "absent.iso"
+    release.pick(IMAGES[0], absent, IMAGES[2])
+    code, log = release.run()
+    message = f"error: Disc 2: Could not open {windows_path(absent)}: "
+    assert code == 1 and log.splitlines()[-1].startswith(message), log
+    assert release.log("install.log").splitlines()[-1].startswith(message)
+
+
+def on_a_small_volume(release, folder, size, afterwards="true"):
+    """What to run the launcher through so that `folder` is a volume of `size` bytes of its own;
+    `afterwards` is a shell command that still sees it."""
+    # The volume exists in a mount namespace of its own, and Wine's server must be in there.
     namespace = ["unshare", "--map-root-user", "--mount"]
     trial = subprocess.run([*namespace, "true"], capture_output=True, text=True)
     assert trial.returncode == 0, f"the system refuses a mount namespace: {trial.stderr.strip()}"
     subprocess.run(["wineserver", "-k"], env=release.desktop.env, check=True)
     subprocess.run(["wineserver", "-w"], env=release.desktop.env, check=True)
-    script = ('mount -t tmpfs -o size=2m none "$0" || exit 2; "$@"; code=$?; wineserver -k; '
-              'cp -r "$0" "$0.left"; exit $code')
+    folder.mkdir(parents=True)
+    script = (f'mount -t tmpfs -o size={size} none "$0" || exit 2; "$@"; code=$?; wineserver -k; '
+              f'{afterwards}; exit $code')
+    return [*namespace, "sh", "-c", script, folder]
+
+
+def test_a_full_disk_leaves_only_whole_files(release):
     game = release.data / "game"
-    game.mkdir(parents=True)
+    through = on_a_small_volume(release, game, 2 << 20, afterwards='cp -r "$0" "$0.left"')
     release.pick(*IMAGES)
-    message = release.failure(through=[*namespace, "sh", "-c", script, game])
+    message = release.failure(through=through)
     assert message == f"Write error on {windows_path(game / 'xbox360b.pqz')} (disk full?)"
     left = game.with_suffix(".left")
     files = {path.relative_to(left).as_posix(): path.read_bytes()
              for path in left.rglob("*") if path.is_file()}
     disc2 = released_discs().disc2
     assert files == {path: disc2[path] for path in disc2 if path != "xbox360b.pqz"}
+
+
+def test_a_disk_that_fills_during_the_compile_is_named(release):
+    # The first compiler fills the work folder's disk, where it writes its object and its log.
+    release.env["SARN_JOBS"] = "1"
+    release.wrap_compiler('case $* in *sarn_init.cpp*) cat /dev/zero >../../filler 2>&-;; esac\n'
+                          'exec "$real" "$@"')
+    build = release.data / "build"
+    through = on_a_small_volume(release, build, 64 << 20)
+    release.pick(*IMAGES)
+    assert release.failure(through=through) == (
+        f"Compiling sarn_init.cpp failed:\nThe disk that holds {windows_path(build / 'obj')} is full.")
 
 
 def test_altered_generated_code_is_named(release):
@@ -256,6 +284,24 @@ def test_a_killed_launcher_leaves_no_tool_running(release):
     wait_for(lambda: not running(*tools), "the tools to end", explain=lambda: running(*tools))
 
 
+def test_the_build_after_a_kill_starts_empty(release):
+    notes = release.wrap_compiler('if [ -e "$notes/hold" ]; then echo $$ >>"$notes/started"; '
+                                  'exec sleep 900; fi\nexec "$real" "$@"')
+    (notes / "hold").touch()
+    release.pick(*IMAGES)
+    launcher = release.start("--unattended")
+    started = notes / "started"
+    wait_for(lambda: started.exists() and len(started.read_text().split()) == 3, "three compilers")
+    stale = release.data / "build/generated/default/stale.cpp"
+    stale.write_text("from the killed run")
+    stale.chmod(0o444)
+    launcher.kill()
+    launcher.wait()
+    (notes / "hold").unlink()
+    release.install()
+    assert not (release.data / "build").exists()
+
+
 def test_window_picks_installs_cancels_and_plays(release, tmp_path):
     _, disc2, update = released_discs().write_folders(tmp_path / "discs")
     release.desktop.start_window_manager()
@@ -302,11 +348,11 @@ def explorers():
 
 
 def test_window_builds_for_both_phones_and_cancels_one(release, tmp_path):
-    # While "hold" is there, the shader compiler says so in "held" and waits for "go".
+    # While "hold" is there, the shader compiler notes its process in "held" and waits for "go".
     notes = release.wrap_compiler('exec "$real" "$@"')
     (notes / "glslangValidator").write_text(
         f"#!/bin/sh\nnotes='{notes}'\n"
-        'if [ -e "$notes/hold" ]; then touch "$notes/held"; until [ -e "$notes/go" ]; do '
+        'if [ -e "$notes/hold" ]; then echo $$ >"$notes/held"; until [ -e "$notes/go" ]; do '
         f'sleep 0.05; done; fi\nexec {shutil.which("glslangValidator")} "$@"\n')
     (notes / "glslangValidator").chmod(0o755)
     release.pick(*IMAGES)
@@ -330,11 +376,13 @@ def test_window_builds_for_both_phones_and_cancels_one(release, tmp_path):
     next(release.root.glob("android/pack/spirv/*.spv")).unlink()
     (notes / "hold").touch()
     window.click(ANDROID)
-    wait_for(lambda: (notes / "held").exists(), "the shader compiler")
+    held = notes / "held"
+    wait_for(lambda: held.exists() and held.read_text().endswith("\n"), "the shader compiler")
     window.click(CANCEL)
-    window.wait_for_text(STATUS, "Cancelling...")
-    (notes / "go").touch()
+    # The cancel ends the compiler under way, which would otherwise wait for "go" for ever.
     window.wait_for_text(STATUS, "Cancelled. Install again to continue where it stopped.")
+    command_line = pathlib.Path("/proc", held.read_text().strip(), "cmdline")
+    wait_for(lambda: not command_line.exists() or not command_line.read_bytes(), "it to end")
     assert not any(arguments.startswith("/select,") for arguments in explorers().values())
     window.probe(TITLE, "close")
     assert window.process.wait(harness.PATIENCE) == 0

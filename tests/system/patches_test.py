@@ -31,6 +31,15 @@ def test_reports_probed_calls(tmp_path, desktop):
     assert second["shader_args"] == "0"
 
 
+def test_writes_no_report_while_the_probes_are_off(tmp_path, desktop):
+    host = Host(tmp_path, desktop, "probes")
+    host.start(sarn_native="off", sarn_fps_limit=20, sarn_native_stats=True)
+    # A report would be due ten seconds after the first frame; the statistics count the seconds.
+    host.wait_for(lambda: host.log().count("[native] fps=") >= 13, "thirteen seconds of frames")
+    host.process.kill()
+    assert not (host.logs / "d3d_probe.csv").exists()
+
+
 def test_logs_waits_and_frame_statistics(tmp_path, desktop):
     host = Host(tmp_path, desktop, "waits")
     host.start(sarn_native="off", sarn_fps_limit=20, sarn_wait_profile=True, sarn_native_stats=True)

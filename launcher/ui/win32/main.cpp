@@ -11,18 +11,14 @@
 namespace loader {
 namespace {
 
-bool WantsSetup(std::string_view command_line) {
-  const bool shift_held = GetKeyState(VK_SHIFT) < 0;
-  return shift_held || command_line.find("--setup") != std::string_view::npos;
-}
-
 int Main(HINSTANCE instance, const std::string& command_line, int show_command) {
   const std::filesystem::path root = sarn::ExecutableDir();
   if (const std::optional<JobKind> job = UnattendedJobOf(command_line)) {
     return RunUnattended(*job, root, ThisMachine());
   }
   std::string error;
-  if (IsInstalled(root) && !WantsSetup(command_line)) {
+  // The thread's own key state, not the asynchronous one.
+  if (IsInstalled(root) && !WantsSetupWindow(command_line, GetKeyState(VK_SHIFT) < 0)) {
     if (LaunchGame(root, error)) return 0;
     ShowMessage(nullptr, error, L"Sarn recomp", MB_ICONERROR);
   }
