@@ -3,6 +3,7 @@
 #include "native/packet/draw_data.h"
 #include "standin/game/d3d/functions.h"
 #include "tests/native/capture/capture_fixture.h"
+#include "tests/support/heap.h"
 
 namespace sarn::test {
 namespace {
@@ -359,6 +360,26 @@ TEST_F(Recording, WithoutAResultAddressOrADeviceTheHooksOnlyCallTheGame) {
   const FramePacket& packet = Swap();
   ASSERT_EQ(Outline(packet), "Q D0");
   EXPECT_THAT(Words(packet, packet.draws[0].inline_vertex_offset, 4), ElementsAre(9));
+}
+
+// A frame's arena starts as large as the largest so far, so that it grows once; a command buffer's
+// store lives for the run and holds that buffer alone.
+TEST_F(Recording, CommandBufferStoresStartSmallAfterALargeFrame) {
+  FramePacket large;
+  large.arena.Grow(64 << 20);
+  large.arena.Truncate(0);
+  renderer_.spares.push_back(std::move(large));
+  Swap();
+  const size_t before = HeapBytes();
+  for (int i = 0; i < 20; ++i) {
+    const game::CommandBuffer buffer = game_->CreateCommandBuffer();
+    game_->BeginCommandBuffer(buffer);
+    Draw(1);
+    game_->EndCommandBuffer(buffer);
+    game_->RunCommandBuffer(buffer);
+  }
+  EXPECT_EQ(Swap().draws.size(), 40u);
+  EXPECT_LT(HeapBytes(), before + (16 << 20));
 }
 
 // Last: every arena that the process creates from now on starts as large as this one.
