@@ -362,6 +362,35 @@ TEST_F(Recording, WithoutAResultAddressOrADeviceTheHooksOnlyCallTheGame) {
   EXPECT_THAT(Words(packet, packet.draws[0].inline_vertex_offset, 4), ElementsAre(9));
 }
 
+TEST_F(Recording, BuffersAndDeclarationsAreReadAgainWhenTheGameChangesThemInPlace) {
+  const game::VertexElement elements[] = {
+      {0, 0, game::VertexType::kHalf2, game::VertexUsage::kTexCoord, 0},
+      {1, 4, game::VertexType::kHalf2, game::VertexUsage::kTexCoord, 1}};
+  const game::Declaration declaration = game_->CreateDeclaration(elements);
+  const game::Buffer moved = game_->CreateVertexBuffer(64);
+  const game::Buffer elsewhere = game_->CreateVertexBuffer(64);
+  game_->SetDeclaration(declaration);
+  game_->SetStreamSource(1, moved, 0, 4);
+  Draw();
+  // The same objects: the buffer now holds other memory, and the second element another offset.
+  Store(moved.object + game::buffer_word::kAddress,
+        {game_.guest().Load(elsewhere.object + game::buffer_word::kAddress)});
+  Store(declaration.object + game::declaration_word::kElements +
+            game::declaration_word::kElementBytes,
+        {1 << 16 | 8});
+  Draw();
+  game_->SetStreamSource(1, {}, 0, 0);
+  Draw();
+  const FramePacket& packet = Swap();
+
+  ASSERT_THAT(packet.draws, SizeIs(3));
+  EXPECT_EQ(packet.draws[0].streams[1].address, game::Physical(moved.data));
+  EXPECT_EQ(packet.draws[1].streams[1].address, game::Physical(elsewhere.data));
+  EXPECT_EQ(packet.draws[2].streams[1], StreamDesc{}) << "the stream was unbound";
+  EXPECT_EQ(packet.draws[0].elements[1].offset, 4u);
+  EXPECT_EQ(packet.draws[1].elements[1].offset, 8u);
+}
+
 // A frame's arena starts as large as the largest so far, so that it grows once; a command buffer's
 // store lives for the run and holds that buffer alone.
 TEST_F(Recording, CommandBufferStoresStartSmallAfterALargeFrame) {
