@@ -50,6 +50,56 @@ TEST_F(RhiFailure, FenceOfAFailedSubmitReleasesItsWaiterAndServesAgain) {
   }
 }
 
+// The barriers of a list that did not run have not happened: the next list must move its textures
+// from where the GPU left them.
+TEST_F(RhiFailure, TexturesOfAListThatDidNotRunKeepTheLayoutsThatTheGpuLeft) {
+  const auto lost = device_.createCommandSemaphore();
+  const auto execute = [&](const RenderCommandList* list, RenderCommandSemaphore* wait) {
+    gpu_.queue().executeCommandLists(&list, 1, &wait, wait ? 1 : 0, nullptr, 0, nullptr);
+  };
+  const auto submit_failing = [&](const RenderCommandList* list, RenderCommandSemaphore* signal) {
+    const Swapped failing(vkQueueSubmit, kOutOfMemory);
+    gpu_.queue().executeCommandLists(&list, list ? 1 : 0, nullptr, 0, &signal, signal ? 1 : 0,
+                                     nullptr);
+  };
+  const struct {
+    const char* how;
+    bool fails_to_end;
+    std::function<void(const RenderCommandList*)> execute;
+  } cases[] = {
+      {"a failed submission", false, [&](auto* list) { submit_failing(list, nullptr); }},
+      {"a wait for a signal that was lost", false,
+       [&](auto* list) {
+         submit_failing(nullptr, lost.get());
+         execute(list, lost.get());
+       }},
+      {"a list that failed to end", true, [&](auto* list) { execute(list, nullptr); }},
+  };
+  for (const auto& [how, fails_to_end, not_run] : cases) {
+    SCOPED_TRACE(how);
+    const Target target = MakeTarget(2, 2);
+    const auto list = gpu_.queue().createCommandList();
+    list->begin();
+    target.Bind(*list);
+    list->clearColor(0, ColorOf(kRed));
+    list->barrier(RenderBarrierStages::COPY, target.color.get(), RenderTextureLayout::COPY_SOURCE);
+    StderrOf([&] {
+      if (fails_to_end) {
+        const Swapped failing(vkEndCommandBuffer, kOutOfMemory);
+        list->end();
+      } else {
+        list->end();
+      }
+      not_run(list.get());
+    });
+    gpu_.Run([&](RenderCommandList& next) {
+      target.Bind(next);
+      next.clearColor(0, ColorOf(kGreen));
+    });
+    EXPECT_THAT(gpu_.ReadPixels(*target.color), testing::Each(kGreen));
+  }
+}
+
 TEST_F(RhiFailure, LongFenceWaitIsReportedEveryFiveSecondsOfItsClock) {
   using namespace std::chrono_literals;
   static std::chrono::steady_clock::time_point g_now;

@@ -98,6 +98,24 @@ TEST_F(RhiSwapChain, SemaphoreThatAFailedSubmitWouldHaveSignalledServesTheNextAc
   EXPECT_FALSE(chain_->needsResize());
 }
 
+TEST_F(RhiSwapChain, SemaphoreThatAFailedSubmitWaitedForServesTheNextAcquire) {
+  RebuildAndPresent(320, 200);
+  uint32_t index = 0;
+  ASSERT_TRUE(chain_->acquireTexture(acquired_.get(), &index));
+  list_->begin();
+  list_->end();
+  StderrOf([&] {
+    const Swapped failing(vkQueueSubmit, [](auto...) { return VK_ERROR_OUT_OF_HOST_MEMORY; });
+    const RenderCommandList* list = list_.get();
+    RenderCommandSemaphore* semaphore = acquired_.get();
+    gpu_.queue().executeCommandLists(&list, 1, &semaphore, 1, nullptr, 0, nullptr);
+  });
+  // The image was never drawn, so it is never presented: the chain is rebuilt, as after any
+  // failure, and the semaphore still holds the signal of that acquire.
+  ASSERT_TRUE(chain_->resize());
+  EXPECT_TRUE(PresentFrame());
+}
+
 TEST_F(RhiSwapChain, FirstBarrierOfAnImageFollowsItsAcquire) {
   static PFN_vkCmdPipelineBarrier record;
   record = vkCmdPipelineBarrier;
