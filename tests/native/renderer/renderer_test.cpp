@@ -7,6 +7,7 @@
 #include <volk.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -256,6 +257,53 @@ TEST_F(RendererTest, PresentsNothingOnceStopped) {
     }
     changed.notify_all();
   }
+  EXPECT_EQ(presents, 2);
+  EXPECT_EQ(fenced_submits, 3u);
+}
+
+// Whether the thread sleeps, as one that waits for a lock or a condition does.
+bool Sleeps(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the name, which is in parentheses.
+  const size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
+}
+
+// The last frame's present list is held up in the driver until the presenter's destruction waits
+// for it: by then the presenter must have stopped.
+TEST_F(RendererTest, ItsDestructionPresentsNoFrameThatIsStillOnItsWay) {
+  BackendlessScreen screen;
+  BackendLink link(capture_);
+  Requests requests;
+  FrameStatistics statistics;
+  static std::atomic<pid_t> destroying;
+  static uint32_t fenced_submits;
+  static std::atomic<uint32_t> presents;
+  static PFN_vkQueueSubmit submit;
+  static PFN_vkQueuePresentKHR present;
+  destroying = 0;
+  fenced_submits = presents = 0;
+  submit = vkQueueSubmit;
+  present = vkQueuePresentKHR;
+  const test::Swapped held(
+      vkQueueSubmit, [](VkQueue queue, uint32_t count, const VkSubmitInfo* infos, VkFence fence) {
+        // Only a frame's present list signals a fence.
+        if (fence != VK_NULL_HANDLE && ++fenced_submits == 3) {
+          EXPECT_TRUE(test::WaitUntil([] { return destroying != 0 && Sleeps(destroying); }));
+        }
+        return submit(queue, count, infos, fence);
+      });
+  const test::Swapped counted(vkQueuePresentKHR, [](auto... arguments) {
+    ++presents;
+    return present(arguments...);
+  });
+  auto presenter = std::make_unique<Presenter>(screen.gpu.device(), screen.window, link, requests,
+                                               statistics, Clock::Steady());
+  for (uint64_t frame = 0; frame < 3; ++frame) presenter->Present({.frame = frame});
+  destroying = gettid();
+  presenter.reset();
   EXPECT_EQ(presents, 2);
   EXPECT_EQ(fenced_submits, 3u);
 }
