@@ -7,7 +7,6 @@
 #include <volk.h>
 
 #include <condition_variable>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -25,6 +24,7 @@
 #include "tests/support/swapped.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_window.h"
+#include "tests/support/thread_state.h"
 #include "tests/support/wait_until.h"
 
 namespace sarn::native {
@@ -261,16 +261,6 @@ TEST_F(RendererTest, PresentsNothingOnceStopped) {
   EXPECT_EQ(fenced_submits, 3u);
 }
 
-// Whether the thread sleeps, as one that waits for a lock or a condition does.
-bool Sleeps(pid_t thread) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  // The state follows the name, which is in parentheses.
-  const size_t name_end = line.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
-}
-
 // The last frame's present list is held up in the driver until the presenter's destruction waits
 // for it: by then the presenter must have stopped.
 TEST_F(RendererTest, ItsDestructionPresentsNoFrameThatIsStillOnItsWay) {
@@ -291,7 +281,8 @@ TEST_F(RendererTest, ItsDestructionPresentsNoFrameThatIsStillOnItsWay) {
       vkQueueSubmit, [](VkQueue queue, uint32_t count, const VkSubmitInfo* infos, VkFence fence) {
         // Only a frame's present list signals a fence.
         if (fence != VK_NULL_HANDLE && ++fenced_submits == 3) {
-          EXPECT_TRUE(test::WaitUntil([] { return destroying != 0 && Sleeps(destroying); }));
+          EXPECT_TRUE(
+              test::WaitUntil([] { return destroying != 0 && test::ThreadSleeps(destroying); }));
         }
         return submit(queue, count, infos, fence);
       });
