@@ -108,7 +108,10 @@ void VulkanCommandQueue::executeCommandLists(const RenderCommandList** lists, ui
     submitted = Succeeded(vkQueueSubmit(queue_.vk, 1, &info, fence ? fence->vk() : VK_NULL_HANDLE),
                           "vkQueueSubmit");
   }
-  for (const VulkanCommandList* list : recorded) list->Settle(submitted && list->executable());
+  // Newest first, so that a list that did not run finds what the one before it left.
+  for (auto list = recorded.rbegin(); list != recorded.rend(); ++list) {
+    (*list)->Settle(submitted && (*list)->executable());
+  }
   if (submitted) return;
   for (VulkanCommandSemaphore* semaphore : waited) semaphore->MarkUnwaited();
   for (RenderCommandSemaphore* given : signals) {
