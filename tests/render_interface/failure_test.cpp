@@ -1,5 +1,6 @@
 #include <gtest/gtest-spi.h>
 
+#include <array>
 #include <thread>
 
 #include "render_interface/vulkan/command_queue.h"
@@ -53,46 +54,54 @@ TEST_F(RhiFailure, FenceOfAFailedSubmitReleasesItsWaiterAndServesAgain) {
 }
 
 // The barriers of a list that did not run have not happened: the next list must move its textures
-// from where the GPU left them.
+// from where the GPU left them. Two lists change each texture, the second one after the first.
 TEST_F(RhiFailure, TexturesOfAListThatDidNotRunKeepTheLayoutsThatTheGpuLeft) {
+  using Lists = std::array<const RenderCommandList*, 2>;
   const auto lost = device_.createCommandSemaphore();
-  const auto execute = [&](const RenderCommandList* list, RenderCommandSemaphore* wait) {
-    gpu_.queue().executeCommandLists(&list, 1, &wait, wait ? 1 : 0, nullptr, 0, nullptr);
+  const auto execute = [&](Lists lists, RenderCommandSemaphore* wait) {
+    gpu_.queue().executeCommandLists(lists.data(), 2, &wait, wait ? 1 : 0, nullptr, 0, nullptr);
   };
-  const auto submit_failing = [&](const RenderCommandList* list, RenderCommandSemaphore* signal) {
+  const auto signal_failing = [&](RenderCommandSemaphore* signal) {
     const Swapped failing(vkQueueSubmit, kOutOfMemory);
-    gpu_.queue().executeCommandLists(&list, list ? 1 : 0, nullptr, 0, &signal, signal ? 1 : 0,
-                                     nullptr);
+    gpu_.queue().executeCommandLists(nullptr, 0, nullptr, 0, &signal, 1, nullptr);
   };
   const struct {
     const char* how;
-    bool fails_to_end;
-    std::function<void(const RenderCommandList*)> execute;
+    bool second_fails_to_end;
+    std::function<void(Lists)> execute;
   } cases[] = {
-      {"a failed submission", false, [&](auto* list) { submit_failing(list, nullptr); }},
-      {"a wait for a signal that was lost", false,
-       [&](auto* list) {
-         submit_failing(nullptr, lost.get());
-         execute(list, lost.get());
+      {"a failed submission", false,
+       [&](Lists lists) {
+         const Swapped failing(vkQueueSubmit, kOutOfMemory);
+         execute(lists, nullptr);
        }},
-      {"a list that failed to end", true, [&](auto* list) { execute(list, nullptr); }},
+      {"a wait for a signal that was lost", false,
+       [&](Lists lists) {
+         signal_failing(lost.get());
+         execute(lists, lost.get());
+       }},
+      {"a list that failed to end", true, [&](Lists lists) { execute(lists, nullptr); }},
   };
-  for (const auto& [how, fails_to_end, not_run] : cases) {
+  for (const auto& [how, second_fails_to_end, not_run] : cases) {
     SCOPED_TRACE(how);
     const Target target = MakeTarget(2, 2);
-    const auto list = gpu_.queue().createCommandList();
-    list->begin();
-    target.Bind(*list);
-    list->clearColor(0, ColorOf(kRed));
-    list->barrier(RenderBarrierStages::COPY, target.color.get(), RenderTextureLayout::COPY_SOURCE);
+    const auto first = gpu_.queue().createCommandList();
+    const auto second = gpu_.queue().createCommandList();
+    first->begin();
+    target.Bind(*first);
+    first->clearColor(0, ColorOf(kRed));
+    second->begin();
+    second->barrier(RenderBarrierStages::COPY, target.color.get(),
+                    RenderTextureLayout::COPY_SOURCE);
     StderrOf([&] {
-      if (fails_to_end) {
+      first->end();
+      if (second_fails_to_end) {
         const Swapped failing(vkEndCommandBuffer, kOutOfMemory);
-        list->end();
+        second->end();
       } else {
-        list->end();
+        second->end();
       }
-      not_run(list.get());
+      not_run({first.get(), second.get()});
     });
     gpu_.Run([&](RenderCommandList& next) {
       target.Bind(next);
