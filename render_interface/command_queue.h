@@ -61,7 +61,9 @@ class RenderCommandQueue : public RenderObject {
  public:
   virtual std::unique_ptr<RenderCommandList> createCommandList() = 0;
   virtual std::unique_ptr<RenderSwapChain> createSwapChain(const RenderSwapChainDesc& desc) = 0;
-  // Only colour output waits for the semaphores.
+  // Only colour output waits for the semaphores. When the submission fails, or is skipped for a
+  // wait whose signal was lost, its lists count as not run: their textures keep the layouts that
+  // they had before, and its wait semaphores serve the next acquire.
   virtual void executeCommandLists(const RenderCommandList** lists, uint32_t listCount,
                                    RenderCommandSemaphore** waitSemaphores,
                                    uint32_t waitSemaphoreCount,

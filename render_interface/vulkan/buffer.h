@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render_interface/vulkan/barrier_state.h"
 #include "render_interface/vulkan/common.h"
 
 struct VmaAllocationCreateInfo;
@@ -23,8 +24,8 @@ class VulkanBuffer final : public RenderBuffer {
 
   VkBuffer vk() const { return vk_; }
   uint64_t size() const { return desc_.size; }
-  // Notes the RenderBarrierStages of a barrier and returns those of the one before.
-  uint32_t ExchangeStages(uint32_t stages) { return std::exchange(stages_, stages); }
+  // Of a buffer only the stages count.
+  BarrierState& barrier_state() { return barrier_state_; }
 
  private:
   bool Create();
@@ -37,7 +38,7 @@ class VulkanBuffer final : public RenderBuffer {
   // Counted here because the allocator's own count is only eight bits wide.
   uint64_t map_count_ = 0;
   void* mapped_ = nullptr;
-  uint32_t stages_ = RenderBarrierStages::NONE;
+  BarrierState barrier_state_;
 };
 
 class VulkanBufferFormattedView final : public RenderBufferFormattedView {

@@ -98,7 +98,9 @@ std::optional<std::vector<const char*>> ChooseExtensions(
 }
 
 uint32_t ChooseImageCount(uint32_t wanted, const VkSurfaceCapabilitiesKHR& surface) {
-  return std::max(surface.minImageCount, std::min(wanted, surface.maxImageCount));
+  // A maximum of 0 sets no limit.
+  const uint32_t most = surface.maxImageCount != 0 ? surface.maxImageCount : wanted;
+  return std::max(surface.minImageCount, std::min(wanted, most));
 }
 
 VkExtent2D ChooseImageExtent(VkExtent2D window, const VkSurfaceCapabilitiesKHR& surface) {

@@ -79,6 +79,7 @@ void VulkanCommandList::Unbind() {
 void VulkanCommandList::begin() {
   Unbind();
   executable_ = false;
+  changes_.clear();
   if (!isValid()) return;
   vkResetCommandBuffer(buffer_, 0);
   const VkCommandBufferBeginInfo info = {.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
@@ -92,6 +93,17 @@ void VulkanCommandList::end() {
   if (!LeavePass()) return;
   executable_ = Succeeded(vkEndCommandBuffer(vk_), "vkEndCommandBuffer");
   Unbind();
+  if (!executable_) Settle(false);
+}
+
+void VulkanCommandList::Settle(bool ran) const {
+  if (!ran) std::for_each(changes_.rbegin(), changes_.rend(), BarrierState::GiveBack);
+  changes_.clear();
+}
+
+BarrierState::Value VulkanCommandList::Note(const BarrierState::Change& change) {
+  changes_.push_back(change);
+  return change.Before();
 }
 
 bool VulkanCommandList::LeavePass() {
@@ -109,14 +121,17 @@ void VulkanCommandList::barriers(uint32_t stages, const RenderBufferBarrier* buf
   for (const RenderBufferBarrier& barrier : std::span(bufferBarriers, bufferBarrierCount)) {
     if (auto* buffer = Usable<VulkanBuffer>(barrier.buffer)) {
       buffers.push_back(WholeBufferBarrier(*buffer));
-      before |= buffer->ExchangeStages(stages);
+      before |= Note(buffer->barrier_state().Exchange({.stages = stages})).stages;
     }
   }
   auto& images = Scratch<VkImageMemoryBarrier>();
   for (const RenderTextureBarrier& barrier : std::span(textureBarriers, textureBarrierCount)) {
     if (auto* texture = Usable<VulkanTexture>(barrier.texture)) {
-      images.push_back(texture->MoveTo(toVk(barrier.layout)));
-      before |= texture->ExchangeStages(stages);
+      const VkImageLayout layout = toVk(barrier.layout);
+      const BarrierState::Value previous =
+          Note(texture->barrier_state().Exchange({layout, stages}));
+      images.push_back(texture->Transition(previous.layout, layout));
+      before |= previous.stages;
     }
   }
   if (buffers.empty() && images.empty()) return;

@@ -12,6 +12,9 @@ class VulkanCommandList final : public RenderCommandList {
   VkCommandBuffer vk() const { return buffer_; }
   // Whether the last recording began and ended well.
   bool executable() const { return executable_; }
+  // Once the recording has been submitted: what its barriers did stands when it ran, and is given
+  // back when it did not.
+  void Settle(bool ran) const;
 
   void begin() override;
   void end() override;
@@ -99,6 +102,8 @@ class VulkanCommandList final : public RenderCommandList {
   };
 
   void Unbind();
+  // Notes what a barrier changed, and returns what was there before.
+  BarrierState::Value Note(const BarrierState::Change& change);
   // Closes the pass. False when nothing is being recorded.
   bool LeavePass();
   uint32_t ViewportCount(uint32_t wanted) const;
@@ -112,6 +117,8 @@ class VulkanCommandList final : public RenderCommandList {
   BindPoint compute_ = {VK_PIPELINE_BIND_POINT_COMPUTE, VK_SHADER_STAGE_COMPUTE_BIT};
   bool has_indices_ = false;
   bool executable_ = false;
+  // Since begin(), until the submission settles them; the queue settles a list that it holds.
+  mutable std::vector<BarrierState::Change> changes_;
   PassTracker passes_;
   VkExtent2D shading_rate_ = {};
   const DeviceContext& context_;

@@ -33,13 +33,19 @@ VulkanCommandSemaphore::VulkanCommandSemaphore(const DeviceContext& context)
 }
 
 bool AppendWaitSemaphores(RenderCommandSemaphore** semaphores, uint32_t count,
-                          std::vector<VkSemaphore>& handles) {
+                          std::vector<VkSemaphore>& handles,
+                          std::vector<VulkanCommandSemaphore*>& signalled) {
+  bool waitable = true;
   for (RenderCommandSemaphore* given : std::span(semaphores, count)) {
     auto* semaphore = Usable<VulkanCommandSemaphore>(given);
-    if (semaphore == nullptr || semaphore->TakeLost()) return false;
+    if (semaphore == nullptr || semaphore->TakeLost()) {
+      waitable = false;
+      continue;
+    }
     handles.push_back(semaphore->vk());
+    signalled.push_back(semaphore);
   }
-  return true;
+  return waitable;
 }
 
 VulkanCommandQueue::VulkanCommandQueue(const DeviceContext& context, VulkanQueue& queue, Clock now)
@@ -65,12 +71,16 @@ void VulkanCommandQueue::executeCommandLists(const RenderCommandList** lists, ui
                                              uint32_t signalSemaphoreCount,
                                              RenderCommandFence* signalFence) {
   auto& buffers = Scratch<VkCommandBuffer>();
+  auto& recorded = Scratch<const VulkanCommandList*>();
   for (const RenderCommandList* given : std::span(lists, listCount)) {
     const auto* list = Usable<const VulkanCommandList>(given);
-    if (list != nullptr && list->executable()) buffers.push_back(list->vk());
+    if (list == nullptr) continue;
+    recorded.push_back(list);
+    if (list->executable()) buffers.push_back(list->vk());
   }
   auto& semaphores = Scratch<VkSemaphore>();
-  bool submitted = AppendWaitSemaphores(waitSemaphores, waitSemaphoreCount, semaphores);
+  auto& waited = Scratch<VulkanCommandSemaphore*>();
+  bool submitted = AppendWaitSemaphores(waitSemaphores, waitSemaphoreCount, semaphores, waited);
   const uint32_t waits = CountOf(semaphores);
   const std::span signals(signalSemaphores, signalSemaphoreCount);
   for (RenderCommandSemaphore* given : signals) {
@@ -98,7 +108,12 @@ void VulkanCommandQueue::executeCommandLists(const RenderCommandList** lists, ui
     submitted = Succeeded(vkQueueSubmit(queue_.vk, 1, &info, fence ? fence->vk() : VK_NULL_HANDLE),
                           "vkQueueSubmit");
   }
+  // Newest first, so that a list that did not run finds what the one before it left.
+  for (auto list = recorded.rbegin(); list != recorded.rend(); ++list) {
+    (*list)->Settle(submitted && (*list)->executable());
+  }
   if (submitted) return;
+  for (VulkanCommandSemaphore* semaphore : waited) semaphore->MarkUnwaited();
   for (RenderCommandSemaphore* given : signals) {
     if (auto* semaphore = Usable<VulkanCommandSemaphore>(given)) semaphore->MarkLost();
   }

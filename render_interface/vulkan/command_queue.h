@@ -43,14 +43,22 @@ class VulkanCommandSemaphore final : public RenderCommandSemaphore, public Signa
 
   VkSemaphore vk() const { return semaphore_.get(); }
 
+  // A submission that was to wait for the semaphore did not run, so that it still holds its
+  // signal, which must be taken before it is signalled again.
+  void MarkUnwaited() { unwaited_ = true; }
+  bool TakeUnwaited() { return unwaited_.exchange(false); }
+
  private:
   Owned<VkSemaphore, vkDestroySemaphore> semaphore_;
+  std::atomic<bool> unwaited_ = false;
 };
 
-// Appends the handles of semaphores that are about to be waited for. False when one is invalid or
-// its submission failed, so that the wait would never end.
+// Appends the handles of semaphores that are about to be waited for, and the semaphores to
+// `signalled`. False when one is invalid or its submission failed, so that the wait would never
+// end; the loss of each such semaphore is taken all the same.
 bool AppendWaitSemaphores(RenderCommandSemaphore** semaphores, uint32_t count,
-                          std::vector<VkSemaphore>& handles);
+                          std::vector<VkSemaphore>& handles,
+                          std::vector<VulkanCommandSemaphore*>& signalled);
 
 class VulkanCommandQueue final : public RenderCommandQueue {
  public:

@@ -167,7 +167,7 @@ bool VulkanSwapChain::acquireTexture(RenderCommandSemaphore* signalSemaphore,
                                      uint32_t* textureIndex) {
   auto* semaphore = Usable<VulkanCommandSemaphore>(signalSemaphore);
   // A failed present may have kept its image, and then the wait for another need never end.
-  if (!chain_ || out_of_date_ || semaphore == nullptr ||
+  if (!chain_ || out_of_date_ || semaphore == nullptr || !TakeUnwaitedSignal(*semaphore) ||
       !Accept(vkAcquireNextImageKHR(context_.vk, chain_.get(), UINT64_MAX, semaphore->vk(),
                                     VK_NULL_HANDLE, textureIndex))) {
     return false;
@@ -175,16 +175,35 @@ bool VulkanSwapChain::acquireTexture(RenderCommandSemaphore* signalSemaphore,
   // Signalled now, whatever a failed submission left on it.
   semaphore->TakeLost();
   // The semaphore holds back colour output, so the image's next barrier must start from there.
-  textures_[*textureIndex]->ExchangeStages(RenderBarrierStages::PIXEL);
+  textures_[*textureIndex]->NoteStages(RenderBarrierStages::PIXEL);
   return true;
+}
+
+bool VulkanSwapChain::TakeUnwaitedSignal(VulkanCommandSemaphore& semaphore) {
+  if (!semaphore.TakeUnwaited()) return true;
+  // A wait of its own takes the signal, and must be over before the semaphore is signalled again.
+  const VkSemaphore handle = semaphore.vk();
+  const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+  const VkSubmitInfo info = {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
+                             .waitSemaphoreCount = 1,
+                             .pWaitSemaphores = &handle,
+                             .pWaitDstStageMask = &stage};
+  const std::lock_guard lock(queue_.mutex);
+  if (Succeeded(vkQueueSubmit(queue_.vk, 1, &info, VK_NULL_HANDLE), "vkQueueSubmit") &&
+      Succeeded(vkQueueWaitIdle(queue_.vk), "vkQueueWaitIdle")) {
+    return true;
+  }
+  semaphore.MarkUnwaited();
+  return false;
 }
 
 bool VulkanSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore** waitSemaphores,
                               uint32_t waitSemaphoreCount) {
   if (textureIndex >= textures_.size()) return false;
   auto& semaphores = Scratch<VkSemaphore>();
+  auto& signalled = Scratch<VulkanCommandSemaphore*>();
   // An image that is never presented is never handed out again: only a rebuild frees it.
-  if (!AppendWaitSemaphores(waitSemaphores, waitSemaphoreCount, semaphores)) {
+  if (!AppendWaitSemaphores(waitSemaphores, waitSemaphoreCount, semaphores, signalled)) {
     return Accept(VK_ERROR_OUT_OF_DATE_KHR);
   }
   if (desc_.usePresentIds) ++present_id_;

@@ -39,6 +39,8 @@ class VulkanSwapChain final : public RenderSwapChain {
   bool WrapImages();
   // Whether an acquire or present went through; if not, the images are out of date.
   bool Accept(VkResult result);
+  // Clears a signal that a failed submission left on the semaphore. False when it cannot.
+  bool TakeUnwaitedSignal(VulkanCommandSemaphore& semaphore);
 
   const DeviceContext& context_;
   VulkanQueue& queue_;

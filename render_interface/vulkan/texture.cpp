@@ -178,12 +178,12 @@ OwnedImageView VulkanTexture::CreateView(const RenderTextureViewDesc& view,
   return OwnedImageView::Create(context_.vk, vkCreateImageView, info, "vkCreateImageView");
 }
 
-VkImageMemoryBarrier VulkanTexture::MoveTo(VkImageLayout layout) {
+VkImageMemoryBarrier VulkanTexture::Transition(VkImageLayout from, VkImageLayout to) const {
   return {.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER,
           .srcAccessMask = kAnyAccess,
           .dstAccessMask = kAnyAccess,
-          .oldLayout = std::exchange(layout_, layout),
-          .newLayout = layout,
+          .oldLayout = from,
+          .newLayout = to,
           .srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
           .dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED,
           .image = vk_,

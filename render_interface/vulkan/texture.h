@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render_interface/vulkan/barrier_state.h"
 #include "render_interface/vulkan/common.h"
 
 namespace rhi {
@@ -21,7 +22,8 @@ class VulkanTexture final : public RenderTexture {
   VkImage vk() const { return vk_; }
   VkImageView whole_view() const { return whole_view_.get(); }
   const RenderTextureDesc& desc() const { return desc_; }
-  VkImageLayout layout() const { return layout_; }
+  VkImageLayout layout() const { return barrier_state_.Load().layout; }
+  BarrierState& barrier_state() { return barrier_state_; }
   VkExtent3D Extent(uint32_t level) const;
   VkImageAspectFlags AllAspects() const;
   // The one aspect that is sampled and copied to buffers: depth or colour.
@@ -30,10 +32,10 @@ class VulkanTexture final : public RenderTexture {
   // Empty on failure. A view for a framebuffer has all aspects.
   OwnedImageView CreateView(const RenderTextureViewDesc& view, bool for_framebuffer = false) const;
 
-  // The barrier from the present layout to `layout`, which is the present one from now on.
-  VkImageMemoryBarrier MoveTo(VkImageLayout layout);
-  // Notes the RenderBarrierStages of a barrier and returns those of the one before.
-  uint32_t ExchangeStages(uint32_t stages) { return std::exchange(stages_, stages); }
+  // The barrier that moves the whole image from one layout to another.
+  VkImageMemoryBarrier Transition(VkImageLayout from, VkImageLayout to) const;
+  // Notes the RenderBarrierStages that the image's last use ends in, outside any list.
+  void NoteStages(uint32_t stages) { barrier_state_.Exchange({layout(), stages}); }
 
  private:
   bool CreateImage(VmaPool pool);
@@ -44,8 +46,7 @@ class VulkanTexture final : public RenderTexture {
   VkImage vk_ = VK_NULL_HANDLE;
   VmaAllocation allocation_ = nullptr;  // Null when the image is not ours.
   OwnedImageView whole_view_;
-  VkImageLayout layout_ = VK_IMAGE_LAYOUT_UNDEFINED;
-  uint32_t stages_ = RenderBarrierStages::NONE;
+  BarrierState barrier_state_;
 };
 
 class VulkanTextureView final : public RenderTextureView {

@@ -77,7 +77,9 @@ TEST(RhiChoices, Extensions) {
 TEST(RhiChoices, SwapChainImages) {
   EXPECT_EQ(ChooseImageCount(5, {2, 3}), 3);
   EXPECT_EQ(ChooseImageCount(5, {2, 8}), 5);
-  EXPECT_EQ(ChooseImageCount(5, {3, 0}), 3);
+  // A maximum of 0 sets no limit.
+  EXPECT_EQ(ChooseImageCount(5, {3, 0}), 5);
+  EXPECT_EQ(ChooseImageCount(2, {3, 0}), 3);
   const VkExtent2D extent =
       ChooseImageExtent({900, 5}, {.minImageExtent = {1, 20}, .maxImageExtent = {800, 10}});
   EXPECT_EQ(std::pair(extent.width, extent.height), std::pair(800u, 20u));

@@ -1,5 +1,6 @@
 #include <gtest/gtest-spi.h>
 
+#include <array>
 #include <thread>
 
 #include "render_interface/vulkan/command_queue.h"
@@ -47,6 +48,64 @@ TEST_F(RhiFailure, FenceOfAFailedSubmitReleasesItsWaiterAndServesAgain) {
   for (int i = 0; i < 2; ++i) {
     submit();
     gpu_.queue().waitForCommandFence(fence.get());
+  }
+}
+
+// The barriers of a list that did not run have not happened: the next list must move its textures
+// from where the GPU left them. Two lists change each texture, the second one after the first.
+TEST_F(RhiFailure, TexturesOfAListThatDidNotRunKeepTheLayoutsThatTheGpuLeft) {
+  using Lists = std::array<const RenderCommandList*, 2>;
+  const auto lost = device_.createCommandSemaphore();
+  const auto execute = [&](Lists lists, RenderCommandSemaphore* wait) {
+    gpu_.queue().executeCommandLists(lists.data(), 2, &wait, wait ? 1 : 0, nullptr, 0, nullptr);
+  };
+  const auto signal_failing = [&](RenderCommandSemaphore* signal) {
+    const Swapped failing(vkQueueSubmit, kOutOfMemory);
+    gpu_.queue().executeCommandLists(nullptr, 0, nullptr, 0, &signal, 1, nullptr);
+  };
+  const struct {
+    const char* how;
+    bool second_fails_to_end;
+    std::function<void(Lists)> execute;
+  } cases[] = {
+      {"a failed submission", false,
+       [&](Lists lists) {
+         const Swapped failing(vkQueueSubmit, kOutOfMemory);
+         execute(lists, nullptr);
+       }},
+      {"a wait for a signal that was lost", false,
+       [&](Lists lists) {
+         signal_failing(lost.get());
+         execute(lists, lost.get());
+       }},
+      {"a list that failed to end", true, [&](Lists lists) { execute(lists, nullptr); }},
+  };
+  for (const auto& [how, second_fails_to_end, not_run] : cases) {
+    SCOPED_TRACE(how);
+    const Target target = MakeTarget(2, 2);
+    const auto first = gpu_.queue().createCommandList();
+    const auto second = gpu_.queue().createCommandList();
+    first->begin();
+    target.Bind(*first);
+    first->clearColor(0, ColorOf(kRed));
+    second->begin();
+    second->barrier(RenderBarrierStages::COPY, target.color.get(),
+                    RenderTextureLayout::COPY_SOURCE);
+    StderrOf([&] {
+      first->end();
+      if (second_fails_to_end) {
+        const Swapped failing(vkEndCommandBuffer, kOutOfMemory);
+        second->end();
+      } else {
+        second->end();
+      }
+      not_run({first.get(), second.get()});
+    });
+    gpu_.Run([&](RenderCommandList& next) {
+      target.Bind(next);
+      next.clearColor(0, ColorOf(kGreen));
+    });
+    EXPECT_THAT(gpu_.ReadPixels(*target.color), testing::Each(kGreen));
   }
 }
 

@@ -34,6 +34,18 @@ class RhiSwapChain : public testing::Test {
     return presented;
   }
 
+  // An empty list whose submission fails.
+  void FailToSubmit(RenderCommandSemaphore* wait, RenderCommandSemaphore* signal) {
+    list_->begin();
+    list_->end();
+    StderrOf([&] {
+      const Swapped failing(vkQueueSubmit, [](auto...) { return VK_ERROR_OUT_OF_HOST_MEMORY; });
+      const RenderCommandList* list = list_.get();
+      gpu_.queue().executeCommandLists(&list, 1, &wait, wait ? 1 : 0, &signal, signal ? 1 : 0,
+                                       nullptr);
+    });
+  }
+
   void RebuildAndPresent(uint32_t width, uint32_t height) {
     ASSERT_TRUE(sarn::test::WaitUntil([&] { return chain_->needsResize(); }));
     ASSERT_TRUE(chain_->resize());
@@ -86,16 +98,20 @@ TEST_F(RhiSwapChain, AsksToBeRebuiltAfterAnyFailure) {
 
 TEST_F(RhiSwapChain, SemaphoreThatAFailedSubmitWouldHaveSignalledServesTheNextAcquire) {
   RebuildAndPresent(320, 200);
-  list_->begin();
-  list_->end();
-  StderrOf([&] {
-    const Swapped failing(vkQueueSubmit, [](auto...) { return VK_ERROR_OUT_OF_HOST_MEMORY; });
-    const RenderCommandList* list = list_.get();
-    RenderCommandSemaphore* semaphore = acquired_.get();
-    gpu_.queue().executeCommandLists(&list, 1, nullptr, 0, &semaphore, 1, nullptr);
-  });
+  FailToSubmit(nullptr, acquired_.get());
   EXPECT_TRUE(PresentFrame());
   EXPECT_FALSE(chain_->needsResize());
+}
+
+TEST_F(RhiSwapChain, SemaphoreThatAFailedSubmitWaitedForServesTheNextAcquire) {
+  RebuildAndPresent(320, 200);
+  uint32_t index = 0;
+  ASSERT_TRUE(chain_->acquireTexture(acquired_.get(), &index));
+  FailToSubmit(acquired_.get(), nullptr);
+  // The image was never drawn, so it is never presented: the chain is rebuilt, as after any
+  // failure, and the semaphore still holds the signal of that acquire.
+  ASSERT_TRUE(chain_->resize());
+  EXPECT_TRUE(PresentFrame());
 }
 
 TEST_F(RhiSwapChain, FirstBarrierOfAnImageFollowsItsAcquire) {

@@ -118,7 +118,10 @@ CommandBuffers::RecordedBuffer& CommandBuffers::BufferFor(uint32_t start, uint64
     SARN_LOG_INFO("[native] command buffer {:08X}-{:08X} ({} bytes) runs for the first time", start,
                   end, end - start);
   }
-  return buffers_.emplace_back(RecordedBuffer{start, end, {}});
+  RecordedBuffer& buffer = buffers_.emplace_back(RecordedBuffer{start, end, {}});
+  // It lives as long as the run and holds this buffer alone, not a frame.
+  buffer.packet.arena = ByteArena(ByteArena::Start::kSmall);
+  return buffer;
 }
 
 void CommandBuffers::Settle(FramePacket& frame) {

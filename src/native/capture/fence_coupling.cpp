@@ -75,7 +75,7 @@ bool FenceCoupling::WaitForRenderer(Lock& lock, const PendingCopy& copy, WaitFor
     if (what == WaitFor::kDraw) {
       step = std::min(step, recording_ == copy.frame ? kDrawPollInterval : kFrameStartPollInterval);
     }
-    frame_recorded_.wait_for(lock, step);
+    AwaitNews(lock, step);
     // The game may have dropped the frame meanwhile.
     DrainIncoming();
   }
@@ -92,13 +92,29 @@ void FenceCoupling::Copy(const PendingCopy& copy, const PhysicalMemory& memory) 
   }
 }
 
+void FenceCoupling::AwaitNews(Lock& lock, Clock::Duration step) {
+  std::unique_lock incoming(incoming_mutex_);
+  // A drop that came after the caller looked at the queue waits here to be drained.
+  if (!incoming_drops_.empty()) return;
+  lock.unlock();
+  news_.wait_for(incoming, step);
+  incoming.unlock();
+  lock.lock();
+}
+
 void FenceCoupling::DropFrame(uint64_t frame) {
-  {
-    std::lock_guard lock(incoming_mutex_);
-    incoming_drops_.push_back(frame);
+  std::lock_guard lock(incoming_mutex_);
+  // Spilled copies of the frame wait for nobody; without a command processor to take them they
+  // would pile up. Those of earlier frames have gone at their own drop, or are still wanted.
+  while (!incoming_.empty() && incoming_.back().frame == frame) incoming_.pop_back();
+  // Without a renderer every frame is dropped: a run of them is one entry.
+  if (!incoming_drops_.empty() && incoming_drops_.back().end == frame) {
+    ++incoming_drops_.back().end;
+  } else {
+    incoming_drops_.push_back({frame, frame + 1});
   }
   // The command processor may be waiting for this very frame; it looks again when woken.
-  frame_recorded_.notify_all();
+  news_.notify_all();
 }
 
 bool FenceCoupling::FrameDropped(const PendingCopy& copy) const {
@@ -136,7 +152,9 @@ void FenceCoupling::DrainIncoming() {
   pending_.insert(pending_.end(), incoming_spare_.begin(), incoming_spare_.end());
   incoming_spare_.clear();
   // A frame's copies were queued before its drop, so none of them can come later.
-  for (const uint64_t frame : drops_spare_) Drop(frame);
+  for (const DroppedFrames& dropped : drops_spare_) {
+    for (uint64_t frame = dropped.first; frame < dropped.end; ++frame) Drop(frame);
+  }
   drops_spare_.clear();
   SkipSettled();
 }
@@ -172,7 +190,8 @@ void FenceCoupling::FenceCopiesRecorded(uint64_t frame) {
     copies_.ReleaseThrough(frame);
     if (frame % kCaptureReportFrames == 0) LogStatistics();
   }
-  frame_recorded_.notify_all();
+  const std::lock_guard incoming(incoming_mutex_);
+  news_.notify_all();
 }
 
 void FenceCoupling::LogStatistics() {

@@ -21,7 +21,8 @@ namespace sarn::native {
 //
 // Locks nest as mutex_, then incoming_mutex_. The game takes only the second, and only to drop a
 // frame or when the copies it queued fill the ring, so it never waits for the command processor or
-// the renderer: what it reports is settled by whichever of those two next takes mutex_.
+// the renderer: what it reports is settled by whichever of those two next takes mutex_. A frame
+// that nothing will record holds no memory beyond the ring, even when neither ever comes.
 class FenceCoupling {
  public:
   // `guest_frame` is the number of the frame that the game is still drawing.
@@ -44,8 +45,8 @@ class FenceCoupling {
       Spill({frame, draw, fence, geometry});
     }
   }
-  // The game's Direct3D thread, after the frame's last Queue(): its packet will never be recorded.
-  // Frames before it keep their copies and their claim on the renderer.
+  // The game's Direct3D thread, after the frame's last Queue(), in frame order: its packet will
+  // never be recorded. Frames before it keep their copies and their claim on the renderer.
   void DropFrame(uint64_t frame);
 
   // The command processor's thread: makes the draws up to this fence value safe.
@@ -59,6 +60,11 @@ class FenceCoupling {
  private:
   using Lock = std::unique_lock<std::mutex>;
   enum class WaitFor { kNothing, kDraw, kFrame };
+  // Frames [first, end), dropped one after another.
+  struct DroppedFrames {
+    uint64_t first;
+    uint64_t end;
+  };
   struct Statistics {
     uint64_t draws = 0;
     uint64_t bytes = 0;
@@ -73,6 +79,8 @@ class FenceCoupling {
 
   void Spill(const PendingCopy& copy);
   void DrainIncoming();
+  // Sleeps with mutex_ released until a frame is recorded or dropped, or for at most `step`.
+  void AwaitNews(Lock& lock, Clock::Duration step);
   void Drop(uint64_t frame);
   bool HasPending() const { return next_pending_ < pending_.size(); }
   bool FrameRecorded(const PendingCopy& copy) const { return copy.frame < recorded_frames_; }
@@ -99,12 +107,14 @@ class FenceCoupling {
 
   std::mutex incoming_mutex_;
   std::vector<PendingCopy> incoming_;  // After what the ring holds.
-  std::vector<uint64_t> incoming_drops_;
+  std::vector<DroppedFrames> incoming_drops_;
+  // Notified under incoming_mutex_, so that the news cannot slip in between the command
+  // processor's last look and its wait.
+  std::condition_variable news_;
 
   std::mutex mutex_;
-  std::condition_variable frame_recorded_;
   std::vector<PendingCopy> incoming_spare_;
-  std::vector<uint64_t> drops_spare_;
+  std::vector<DroppedFrames> drops_spare_;
   // In capture order from next_pending_ on. Unlike a deque it stops allocating.
   std::vector<PendingCopy> pending_;
   size_t next_pending_ = 0;

@@ -9,6 +9,7 @@ namespace {
 
 constexpr uint32_t kMaxSurfaceChangeLines = 40;
 constexpr uint32_t kGuestRectBytes = 16;
+constexpr uint32_t kGuestPointBytes = 8;
 
 ClearRect LoadRect(const uint8_t* rect) {
   return {LoadBig<int32_t>(rect), LoadBig<int32_t>(rect + 4), LoadBig<int32_t>(rect + 8),
@@ -28,8 +29,18 @@ void AddRect(ClearCommand& clear, const ClearRect& rect) {
 }
 
 template <typename T, size_t kCount>
-void LoadWords(const GuestSpace& memory, uint32_t address, std::array<T, kCount>& words) {
-  for (uint32_t i = 0; i < kCount; ++i) words[i] = memory.Load<T>(address + 4 * i);
+void LoadWords(std::span<const uint8_t> bytes, std::array<T, kCount>& words) {
+  for (uint32_t i = 0; i < kCount; ++i) words[i] = LoadBig<T>(&bytes[4 * i]);
+}
+
+// A guest object that the call may name or not: empty when it names none, nullopt when it cannot
+// be read.
+std::optional<std::span<const uint8_t>> Argument(const GuestSpace& memory, uint32_t address,
+                                                 uint32_t bytes) {
+  if (address == 0) return std::span<const uint8_t>();
+  const std::span<const uint8_t> readable = memory.Readable(address, bytes);
+  if (readable.size() != bytes) return std::nullopt;
+  return readable;
 }
 
 // The word holds a page address above twelve bits of other fields.
@@ -80,9 +91,15 @@ void ClearRecorder::LogSurfaceChange(const GuestDevice& device, uint32_t flags) 
 }
 
 void RecordResolve(FramePacket& packet, const GuestDevice& device, const ResolveCall& call) {
+  const GuestSpace& memory = device.memory();
+  // The game's Resolve may leave a pointer unread that its flags do not need.
+  const auto rect = Argument(memory, call.src_rect, kGuestRectBytes);
+  const auto point = Argument(memory, call.dest_point, kGuestPointBytes);
+  const auto color = Argument(memory, call.clear_color, sizeof(ResolveCommand::clear_color));
+  const auto texture = Argument(memory, call.dest_texture, sizeof(ResolveCommand::texture_header));
+  if (!rect || !point || !color || !texture) return;
   const std::optional<uint32_t> registers = device.CopyRegisters(packet.arena);
   if (!registers) return;
-  const GuestSpace& memory = device.memory();
   ResolveCommand resolve;
   resolve.flags = call.flags;
   resolve.dest_texture = call.dest_texture;
@@ -90,18 +107,18 @@ void RecordResolve(FramePacket& packet, const GuestDevice& device, const Resolve
   resolve.clear_depth = call.clear_depth;
   resolve.dest_level = call.dest_level;
   resolve.dest_slice = call.dest_slice;
-  if (call.src_rect != 0) {
-    resolve.src_rect = LoadRect(memory.At(call.src_rect));
+  if (!rect->empty()) {
+    resolve.src_rect = LoadRect(rect->data());
     resolve.has_src_rect = true;
   }
-  if (call.dest_point != 0) {
-    resolve.dest_x = memory.Load<int32_t>(call.dest_point);
-    resolve.dest_y = memory.Load<int32_t>(call.dest_point + 4);
+  if (!point->empty()) {
+    resolve.dest_x = LoadBig<int32_t>(point->data());
+    resolve.dest_y = LoadBig<int32_t>(point->data() + 4);
     resolve.has_dest_point = true;
   }
-  if (call.clear_color != 0) LoadWords(memory, call.clear_color, resolve.clear_color);
-  if (call.dest_texture != 0) {
-    LoadWords(memory, call.dest_texture, resolve.texture_header);
+  if (!color->empty()) LoadWords(*color, resolve.clear_color);
+  if (!texture->empty()) {
+    LoadWords(*texture, resolve.texture_header);
     MakeBasePhysical(memory, resolve.texture_header[ResolveCommand::kFetchConstantWord + 1]);
   }
   packet.Add(resolve, device.RingPosition());

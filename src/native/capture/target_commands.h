@@ -45,6 +45,7 @@ class ClearRecorder {
   uint32_t logged_ = 0;
 };
 
+// Drops a resolve whose rectangle, point, colour or texture cannot be read.
 void RecordResolve(FramePacket& packet, const GuestDevice& device, const ResolveCall& call);
 
 }  // namespace sarn::native

@@ -8,10 +8,11 @@ namespace sarn::native {
 namespace {
 
 constexpr size_t kFirstCapacity = 4 << 20;
+constexpr size_t kFirstSmallCapacity = 64 << 10;
 
 std::atomic<uint64_t> g_arena_grows;
 std::atomic<uint64_t> g_arena_grow_bytes;
-// A new arena starts as large as any other became, so that a steady game grows each arena once.
+// The largest that a frame's arena has become.
 std::atomic<size_t> g_arena_peak;
 
 void RaisePeak(size_t capacity) {
@@ -26,11 +27,14 @@ ByteArena& ByteArena::operator=(ByteArena&& other) noexcept {
   data_ = std::move(other.data_);
   len_ = std::exchange(other.len_, 0);
   cap_ = std::exchange(other.cap_, 0);
+  start_ = other.start_;
   return *this;
 }
 
 void ByteArena::Reallocate(size_t need) {
-  const size_t wanted = cap_ == 0 ? std::max(kFirstCapacity, g_arena_peak.load()) : 2 * cap_;
+  const bool frame = start_ == Start::kLargestFrame;
+  const size_t first = frame ? std::max(kFirstCapacity, g_arena_peak.load()) : kFirstSmallCapacity;
+  const size_t wanted = cap_ == 0 ? first : 2 * cap_;
   const size_t capacity = std::max(std::min(wanted, kMaxBytes), need);
   auto data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
   std::copy_n(data_.get(), len_, data.get());
@@ -38,7 +42,7 @@ void ByteArena::Reallocate(size_t need) {
   cap_ = capacity;
   ++g_arena_grows;
   g_arena_grow_bytes += len_;
-  RaisePeak(capacity);
+  if (frame) RaisePeak(capacity);
 }
 
 ArenaGrowth TakeArenaGrowth() {

@@ -19,7 +19,15 @@ class ByteArena {
   // Blocks end where their offsets would collide with kFenceArenaBit; only a pad goes beyond.
   static constexpr size_t kMaxBytes = kFenceArenaBit;
 
+  enum class Start {
+    // As large as any frame's arena has become, so that a steady game grows each arena once.
+    kLargestFrame,
+    // Small, for a store that holds far less than a frame and lives as long as the run.
+    kSmall,
+  };
+
   ByteArena() = default;
+  explicit ByteArena(Start start) : start_(start) {}
   ByteArena(ByteArena&& other) noexcept { *this = std::move(other); }
   ByteArena& operator=(ByteArena&& other) noexcept;
 
@@ -67,6 +75,7 @@ class ByteArena {
   std::unique_ptr<uint8_t[]> data_;
   size_t len_ = 0;
   size_t cap_ = 0;
+  Start start_ = Start::kLargestFrame;
 };
 
 struct ArenaGrowth {

@@ -1,10 +1,13 @@
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <thread>
 
 #include "base/guest_memory.h"
 #include "native/capture/fence_coupling.h"
 #include "tests/native/capture/capture_fixture.h"
+#include "tests/support/heap.h"
 #include "tests/support/wait_until.h"
 
 namespace sarn::test {
@@ -173,6 +176,46 @@ TEST_F(Fence, AFrameDroppedMidwayLeavesTheFramesQueuedBeforeItTheirCopies) {
   feedback_.FenceCopiesRecorded(queued.frame);
 }
 
+TEST_F(Fence, WithoutARendererThePeriodIsReportedAtItsDroppedFrame) {
+  renderer_.stopped = true;
+  Draw();
+  PassFence();
+  game_->Present();
+  PassFence();
+  EXPECT_THAT(log_.Containing("fence copies"), ElementsAre(HasSubstr(": 1 draws")));
+}
+
+TEST_F(Fence, FramesThatNobodyRecordsHoldNoMemoryWhenNoFenceIsReached) {
+  renderer_.stopped = true;
+  const auto frames = [&](int count) {
+    for (int frame = 0; frame < count; ++frame) {
+      for (int draw = 0; draw < 50; ++draw) Draw();
+      game_->Present();
+    }
+  };
+  // Past what the game can queue without a lock.
+  frames(200);
+  const size_t before = HeapBytes();
+  frames(400);
+  EXPECT_LT(HeapBytes(), before + (64 << 10));
+}
+
+TEST_F(Fence, CopiesOfAFrameOutliveTheRecordingOfTheFrameBefore) {
+  Draw(0);
+  FramePacket& recorded = Swap();
+  Draw(1);
+  const uint32_t fence = game_->InsertFence();
+  // The renderer is done with the first frame before the command processor has seen either.
+  feedback_.ApplyFenceCopies(recorded);
+  feedback_.FenceCopiesRecorded(recorded.frame);
+  WriteFence(fence);
+  FillVertices(200);
+  FramePacket& next = Swap();
+  feedback_.ApplyFenceCopies(next);
+  EXPECT_THAT(CopiedVertices(next, next.draws[0]), ElementsAre(101, 102, 103));
+  feedback_.FenceCopiesRecorded(next.frame);
+}
+
 TEST_F(Fence, DrawsBeyondWhatTheGameCanQueueWithoutALockAreCopiedToo) {
   constexpr uint32_t kDraws = 9000;
   for (uint32_t i = 0; i < kDraws; ++i) Draw(i % 8);
@@ -314,6 +357,81 @@ TEST(FenceCouplingAlone, AFrameDroppedWhileTheProcessorWaitsForItEndsTheWait) {
     processor.get();
     ASSERT_TRUE(ended) << "the wait for frame " << frame << " went on after it was dropped";
   }
+}
+
+// The gate holds the command processor between its last look at the queue and its wait.
+TEST(FenceCouplingAlone, AFrameDroppedJustBeforeTheProcessorWaitsEndsTheWait) {
+  const ScopedCvar patience("sarn_native_fence_wait_ms", "1000000");
+  std::atomic<uint64_t> guest_frame = 1;
+  FenceCoupling coupling(guest_frame, g_watched_clock);
+  coupling.Queue(0, 0, 1, DrawGeometry{});
+  const uint32_t reads = g_watched_clock.reads;
+  g_watched_clock.closed = true;
+  std::future<void> processor =
+      std::async(std::launch::async, [&coupling] { coupling.FenceReached(1, PhysicalMemory()); });
+  const bool held = WaitUntil([&] { return g_watched_clock.reads > reads; });
+  coupling.DropFrame(0);
+  g_watched_clock.Open();
+  const bool ended = WaitUntil([&] { return processor.wait_for(0s) == std::future_status::ready; });
+  if (!ended) coupling.FenceCopiesRecorded(0);
+  processor.get();
+  EXPECT_TRUE(held && ended) << "the wait went on after its frame was dropped";
+}
+
+// The game overfills the ring of copies while the command processor drains it now and then, and
+// rewrites each draw's vertex once the draw's fence has passed, as it reuses its buffers: a copy
+// made after that holds a later draw's number.
+TEST(FenceCouplingAlone, EachCopyIsMadeBeforeItsFencePassesWhileTheRingOverflows) {
+  constexpr uint32_t kDraws = 100000;
+  constexpr uint32_t kSlots = 20000;  // How far the game may run ahead of the fences.
+  constexpr uint32_t kBurst = 10000;  // Draws queued between two fences, more than the ring holds.
+  constexpr uint32_t kLag = 5000;     // Draws left behind the fence each time.
+  std::atomic<uint64_t> guest_frame = 0;
+  FenceCoupling coupling(guest_frame, Clock::Steady());
+  const std::unique_ptr<uint8_t, decltype(&std::free)> block(
+      static_cast<uint8_t*>(std::calloc(PhysicalMemory::kSize, 1)), &std::free);
+  const PhysicalMemory memory(block.get());
+  std::atomic<uint32_t> queued = 0;
+  std::atomic<uint32_t> passed = 0;  // Draws whose fence has passed.
+
+  // Draw i reads slot i % kSlots, and fence value i lets it pass.
+  std::future<void> processor = std::async(std::launch::async, [&] {
+    uint32_t seen = 0;
+    while (seen < kDraws) {
+      seen = std::min(seen + kBurst, kDraws);
+      while (queued.load() < seen) queued.wait(queued.load());
+      const uint32_t reached = (seen == kDraws ? kDraws : seen - kLag) - 1;
+      coupling.FenceReached(reached, memory);
+      passed = reached + 1;
+      passed.notify_all();
+    }
+  });
+  for (uint32_t i = 0; i < kDraws; ++i) {
+    while (i >= kSlots && passed.load() <= i - kSlots) passed.wait(passed.load());
+    const uint32_t address = 0x1000 + 4 * (i % kSlots);
+    std::memcpy(block.get() + address, &i, 4);
+    DrawGeometry geometry;
+    geometry.count = 1;
+    geometry.streams[0] = {.address = address, .size = 4, .stride = 4};
+    coupling.Queue(0, i, i, geometry);
+    queued = i + 1;
+    queued.notify_all();
+  }
+  processor.get();
+
+  FramePacket packet;
+  packet.draws.resize(kDraws);
+  coupling.ApplyFenceCopies(packet);
+  uint32_t wrong = 0;
+  for (uint32_t i = 0; i < kDraws; ++i) {
+    const DrawCommand& draw = packet.draws[i];
+    const std::span<const uint8_t> copy = packet.Bytes(draw.stream_snapshot_offsets[0], 4);
+    uint32_t value = ~i;
+    if (draw.snapshot_vertices == 1 && copy.size() == 4) std::memcpy(&value, copy.data(), 4);
+    if (value != i && wrong++ == 0) ADD_FAILURE() << "draw " << i << " has " << value;
+  }
+  EXPECT_EQ(wrong, 0u);
+  coupling.FenceCopiesRecorded(0);
 }
 
 // Records each frame on a thread of its own, reading the vertices as the backend would.

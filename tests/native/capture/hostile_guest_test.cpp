@@ -78,6 +78,32 @@ TEST_F(HostileGuest, UnreadableInlineDataAndRectanglesDropTheirCommand) {
   EXPECT_EQ(Outline(Finish()), "D1 C D2");
 }
 
+TEST_F(HostileGuest, AResolveWithAPointerThatCannotBeReadIsDropped) {
+  Draw(1);
+  const uint32_t page = game_.guest().AllocateVirtual(4096);
+  const uint32_t texture = game_->CreateTexture({.width = 64, .height = 32}).object;
+  // A rectangle and a colour take 16 bytes, a point 8 and a texture's header 52.
+  const struct {
+    uint32_t rect, texture, point, color;
+  } cases[] = {
+      {kUnmapped, 0, 0, 0},
+      {page + 4088, 0, 0, 0},
+      {0, kUnmapped, 0, 0},
+      {0, page + 4048, 0, 0},
+      {0, 0, kUnmapped, 0},
+      {0, 0, page + 4092, 0},
+      {0, 0, 0, kUnmapped},
+      {0, 0, 0, page + 4088},
+      {page + 4080, texture, page + 4088, page + 4080},
+  };
+  for (const auto& pointers : cases) {
+    game_.guest().Call(sub_838045E0, game_->device(), 0, pointers.rect, pointers.texture,
+                       pointers.point, 0, 0, pointers.color);
+  }
+  Draw(2);
+  EXPECT_EQ(Outline(Finish()), "D1 R D2");
+}
+
 TEST_F(HostileGuest, AQueryWhoseDeviceCannotBeReadIsRecordedWithoutARingPosition) {
   const game::Query query = game_->CreateQuery();
   const GuestSpace memory(game_.memory());

@@ -3,6 +3,7 @@
 #include "native/packet/draw_data.h"
 #include "standin/game/d3d/functions.h"
 #include "tests/native/capture/capture_fixture.h"
+#include "tests/support/heap.h"
 
 namespace sarn::test {
 namespace {
@@ -359,6 +360,55 @@ TEST_F(Recording, WithoutAResultAddressOrADeviceTheHooksOnlyCallTheGame) {
   const FramePacket& packet = Swap();
   ASSERT_EQ(Outline(packet), "Q D0");
   EXPECT_THAT(Words(packet, packet.draws[0].inline_vertex_offset, 4), ElementsAre(9));
+}
+
+TEST_F(Recording, BuffersAndDeclarationsAreReadAgainWhenTheGameChangesThemInPlace) {
+  const game::VertexElement elements[] = {
+      {0, 0, game::VertexType::kHalf2, game::VertexUsage::kTexCoord, 0},
+      {1, 4, game::VertexType::kHalf2, game::VertexUsage::kTexCoord, 1}};
+  const game::Declaration declaration = game_->CreateDeclaration(elements);
+  const game::Buffer moved = game_->CreateVertexBuffer(64);
+  const game::Buffer elsewhere = game_->CreateVertexBuffer(64);
+  game_->SetDeclaration(declaration);
+  game_->SetStreamSource(1, moved, 0, 4);
+  Draw();
+  // The same objects: the buffer now holds other memory, and the second element another offset.
+  Store(moved.object + game::buffer_word::kAddress,
+        {game_.guest().Load(elsewhere.object + game::buffer_word::kAddress)});
+  Store(declaration.object + game::declaration_word::kElements +
+            game::declaration_word::kElementBytes,
+        {1 << 16 | 8});
+  Draw();
+  game_->SetStreamSource(1, {}, 0, 0);
+  Draw();
+  const FramePacket& packet = Swap();
+
+  ASSERT_THAT(packet.draws, SizeIs(3));
+  EXPECT_EQ(packet.draws[0].streams[1].address, game::Physical(moved.data));
+  EXPECT_EQ(packet.draws[1].streams[1].address, game::Physical(elsewhere.data));
+  EXPECT_EQ(packet.draws[2].streams[1], StreamDesc{}) << "the stream was unbound";
+  EXPECT_EQ(packet.draws[0].elements[1].offset, 4u);
+  EXPECT_EQ(packet.draws[1].elements[1].offset, 8u);
+}
+
+// A frame's arena starts as large as the largest so far, so that it grows once; a command buffer's
+// store lives for the run and holds that buffer alone.
+TEST_F(Recording, CommandBufferStoresStartSmallAfterALargeFrame) {
+  FramePacket large;
+  large.arena.Grow(64 << 20);
+  large.arena.Truncate(0);
+  renderer_.spares.push_back(std::move(large));
+  Swap();
+  const size_t before = HeapBytes();
+  for (int i = 0; i < 20; ++i) {
+    const game::CommandBuffer buffer = game_->CreateCommandBuffer();
+    game_->BeginCommandBuffer(buffer);
+    Draw(1);
+    game_->EndCommandBuffer(buffer);
+    game_->RunCommandBuffer(buffer);
+  }
+  EXPECT_EQ(Swap().draws.size(), 40u);
+  EXPECT_LT(HeapBytes(), before + (16 << 20));
 }
 
 // Last: every arena that the process creates from now on starts as large as this one.

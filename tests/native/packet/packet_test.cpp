@@ -109,6 +109,10 @@ TEST_F(DrawData, HashCoversWhatTheDrawReadsAndNothingOutsideItsBuffers) {
       // A 32-bit restart index counts as a vertex beyond every stream.
       {[](DrawCommand& d) { d.index32 = true, d.ib_address = kIndices32, d.ib_size = 20; },
        0x8CDAAEC768C53EFF},
+      {[](DrawCommand& d) {
+         d.index32 = true, d.ib_address = kIndices32, d.ib_size = 20, d.start = 3, d.count = 2;
+       },
+       0xEB4C05B89AD1AC88},
   };
   for (int i = 0; const auto& [change, hash] : cases) {
     EXPECT_EQ(DrawDataHash(IndexedDraw(change), memory_), hash) << "case " << i;

@@ -24,6 +24,7 @@
 #include "tests/support/swapped.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_window.h"
+#include "tests/support/thread_state.h"
 #include "tests/support/wait_until.h"
 
 namespace sarn::native {
@@ -215,35 +216,57 @@ TEST_F(RendererTest, AcquiresOnlyOnceThePreviousFrameIsPresented) {
   EXPECT_EQ(early, 0);
 }
 
+// Counts the presents, and holds the third frame's present list in the driver until `release` has
+// returned. One at a time.
+class ThirdPresentListHeld {
+ public:
+  explicit ThirdPresentListHeld(std::function<void()> release)
+      : ready_(Prepare(std::move(release))) {}
+  ~ThirdPresentListHeld() { release_ = nullptr; }
+
+  uint32_t presents() const { return presents_; }
+  uint32_t fenced_submits() const { return fenced_submits_; }
+
+ private:
+  static inline std::function<void()> release_;
+  static inline std::atomic<uint32_t> fenced_submits_, presents_;
+  static inline PFN_vkQueueSubmit submit_;
+  static inline PFN_vkQueuePresentKHR present_;
+
+  // Before the entry points are swapped.
+  static bool Prepare(std::function<void()> release) {
+    release_ = std::move(release);
+    fenced_submits_ = presents_ = 0;
+    submit_ = vkQueueSubmit;
+    present_ = vkQueuePresentKHR;
+    return true;
+  }
+
+  [[maybe_unused]] const bool ready_;
+  const test::Swapped<PFN_vkQueueSubmit> held_{
+      vkQueueSubmit, [](VkQueue queue, uint32_t count, const VkSubmitInfo* infos, VkFence fence) {
+        // Only a frame's present list signals a fence.
+        if (fence != VK_NULL_HANDLE && ++fenced_submits_ == 3) release_();
+        return submit_(queue, count, infos, fence);
+      }};
+  const test::Swapped<PFN_vkQueuePresentKHR> counted_{vkQueuePresentKHR, [](auto... arguments) {
+                                                        ++presents_;
+                                                        return present_(arguments...);
+                                                      }};
+};
+
 // The last frame's present list is held up in the driver until the presenter has stopped.
 TEST_F(RendererTest, PresentsNothingOnceStopped) {
   BackendlessScreen screen;
   BackendLink link(capture_);
   Requests requests;
   FrameStatistics statistics;
-  static std::mutex mutex;
-  static std::condition_variable changed;
-  static bool stopped;
-  static uint32_t fenced_submits;
-  static std::atomic<uint32_t> presents;
-  static PFN_vkQueueSubmit submit;
-  static PFN_vkQueuePresentKHR present;
-  stopped = false;
-  fenced_submits = presents = 0;
-  submit = vkQueueSubmit;
-  present = vkQueuePresentKHR;
-  const test::Swapped held(
-      vkQueueSubmit, [](VkQueue queue, uint32_t count, const VkSubmitInfo* infos, VkFence fence) {
-        // Only a frame's present list signals a fence.
-        if (fence != VK_NULL_HANDLE && ++fenced_submits == 3) {
-          std::unique_lock lock(mutex);
-          changed.wait(lock, [] { return stopped; });
-        }
-        return submit(queue, count, infos, fence);
-      });
-  const test::Swapped counted(vkQueuePresentKHR, [](auto... arguments) {
-    ++presents;
-    return present(arguments...);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stopped = false;
+  const ThirdPresentListHeld held([&] {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return stopped; });
   });
   {
     Presenter presenter(screen.gpu.device(), screen.window, link, requests, statistics,
@@ -256,8 +279,28 @@ TEST_F(RendererTest, PresentsNothingOnceStopped) {
     }
     changed.notify_all();
   }
-  EXPECT_EQ(presents, 2);
-  EXPECT_EQ(fenced_submits, 3u);
+  EXPECT_EQ(held.presents(), 2);
+  EXPECT_EQ(held.fenced_submits(), 3u);
+}
+
+// The last frame's present list is held up in the driver until the presenter's destruction waits
+// for it: by then the presenter must have stopped.
+TEST_F(RendererTest, ItsDestructionPresentsNoFrameThatIsStillOnItsWay) {
+  BackendlessScreen screen;
+  BackendLink link(capture_);
+  Requests requests;
+  FrameStatistics statistics;
+  std::atomic<pid_t> destroying = 0;
+  const ThirdPresentListHeld held([&] {
+    EXPECT_TRUE(test::WaitUntil([&] { return destroying != 0 && test::ThreadSleeps(destroying); }));
+  });
+  auto presenter = std::make_unique<Presenter>(screen.gpu.device(), screen.window, link, requests,
+                                               statistics, Clock::Steady());
+  for (uint64_t frame = 0; frame < 3; ++frame) presenter->Present({.frame = frame});
+  destroying = gettid();
+  presenter.reset();
+  EXPECT_EQ(held.presents(), 2);
+  EXPECT_EQ(held.fenced_submits(), 3u);
 }
 
 // A backend made before the setting was applied would count the draw without its shader as lost.
