@@ -3,6 +3,7 @@
 // own serves the frame dumps, and shows what the tile walk costs alone.
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "native/backend/textures/content_digest.h"
 #include "native/xenos/texture_decode.h"
 #include "standin/game/formats/texture_tiler.h"
+#include "support/bytes.h"
 
 namespace sarn::native {
 namespace {
@@ -47,37 +49,65 @@ class StoredTexture {
   std::vector<uint8_t> texels_;
 };
 
+// Stands for a chunk of the frame's upload ring: its pages are in use from frame to frame, and each
+// upload goes where none went for a while, beyond the processor's caches.
+class UploadChunk {
+ public:
+  explicit UploadChunk(size_t upload_bytes)
+      : upload_bytes_(AlignUp(upload_bytes, kAlignment)), memory_(kChunkBytes, 1) {}
+
+  uint8_t* Next() {
+    if (at_ + upload_bytes_ > memory_.size()) at_ = 0;
+    uint8_t* const next = memory_.data() + at_;
+    at_ += upload_bytes_;
+    return next;
+  }
+
+ private:
+  static constexpr size_t kChunkBytes = 64 << 20;
+  static constexpr size_t kAlignment = 512;
+
+  size_t upload_bytes_;
+  std::vector<uint8_t> memory_;
+  size_t at_ = 0;
+};
+
 // Against copying its bytes and hashing them in the pieces that the decoder stages them in.
 bench::Result Upload(game::TextureFormat format, game::Endian endian) {
   const StoredTexture texture(format, endian);
   const std::span<const uint8_t> stored = texture.stored();
-  // Stands for the frame's upload ring, whose pages are in use from frame to frame.
-  std::vector<uint8_t> staging(stored.size());
+  UploadChunk chunk(stored.size());
   TextureDecoder decoder;
   DecodedTexture decoded;
+  const uint8_t* staged = nullptr;
   uint64_t hash = 0;
   const auto decode = [&] {
     bench::Require(decoder.Prepare(texture.memory(), texture.fetch(), decoded) &&
-                       decoder.bytes() == staging.size(),
+                       decoder.bytes() == stored.size(),
                    "the texture is decoded");
     ContentDigest digest;
-    decoder.Write(staging.data(), &digest);
+    uint8_t* const staging = chunk.Next();
+    decoder.Write(staging, &digest);
+    staged = staging;
     hash = digest.Hash();
   };
   const auto copy_and_hash = [&] {
+    uint8_t* const staging = chunk.Next();
     XXH3_state_t state;
     XXH3_64bits_reset(&state);
     for (size_t at = 0; at < stored.size(); at += TextureDecoder::kStagedBytes) {
       const size_t bytes = std::min(TextureDecoder::kStagedBytes, stored.size() - at);
-      std::memcpy(staging.data() + at, stored.data() + at, bytes);
+      std::memcpy(staging + at, stored.data() + at, bytes);
       XXH3_64bits_update(&state, stored.data() + at, bytes);
     }
     bench::Keep(XXH3_64bits_digest(&state));
   };
   const bench::Result result = bench::Compare("ns/texel", kSide * kSide, decode, copy_and_hash);
   decode();
-  bench::Require(staging == texture.texels(), "decodes the texels that were encoded");
-  bench::Require(hash == XXH3_64bits(staging.data(), staging.size()),
+  const std::span<const uint8_t> texels(staged, stored.size());
+  bench::Require(std::ranges::equal(texels, texture.texels()),
+                 "decodes the texels that were encoded");
+  bench::Require(hash == XXH3_64bits(texels.data(), texels.size()),
                  "hashes the bytes that it decodes");
   return result;
 }
