@@ -206,6 +206,7 @@ bool DrawPath::ChooseTargets(Frame& frame, const PreparedDraw& draw, double far_
   const auto viewport = HostViewport(guest_viewport, draw.registers, area);
   if (!viewport) return false;
   targets_chosen_ = {far_pin, targets, area, *viewport};
+  viewport_bound_ = false;
   watch.Keep(RegisterWatch::kTargets);
   return true;
 }
@@ -321,8 +322,13 @@ void DrawPath::BindState(Frame& frame, const PreparedDraw& draw) {
     frame.bound.SetDepthBias(frame.list, bias);
   }
   constants_.Bind(frame.list, draw.constants);
-  frame.bound.SetViewport(frame.list, draw.viewport, HostScissor(frame, draw),
-                          std::max(draw.pass.color_count, 1u));
+  const rhi::RenderRect& scissor = HostScissor(frame, draw);
+  const uint32_t viewports = std::max(draw.pass.color_count, 1u);
+  // What the last draw bound holds while its targets and scissor do and no pass began since.
+  if (!viewport_bound_ || !targets_kept_ || frame.bound.viewport_count() != viewports) {
+    frame.bound.SetViewport(frame.list, draw.viewport, scissor, viewports);
+    viewport_bound_ = true;
+  }
 }
 
 const rhi::RenderRect& DrawPath::HostScissor(Frame& frame, const PreparedDraw& draw) {
@@ -332,6 +338,7 @@ const rhi::RenderRect& DrawPath::HostScissor(Frame& frame, const PreparedDraw& d
     const rhi::RenderRect guest =
         enabled ? GuestScissor(draw.registers, draw.area) : draw.area.Bounds();
     scissor_ = {enabled, ScaleRect(guest, draw.area.scale)};
+    viewport_bound_ = false;
     watch.Keep(RegisterWatch::kScissor);
   }
   return scissor_.rect;

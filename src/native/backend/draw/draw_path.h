@@ -112,6 +112,8 @@ class DrawPath {
   FoundShaders shaders_found_;
   bool shaders_kept_ = false;  // This draw's are those of shaders_found_, unchanged.
   bool targets_kept_ = false;  // This draw's are those of targets_chosen_, unchanged.
+  // The viewports and scissors bound are those of targets_chosen_ and scissor_.
+  bool viewport_bound_ = false;
   ChosenTargets targets_chosen_;
   HostRect scissor_;
   FoundPipeline pipeline_found_;
