@@ -259,9 +259,10 @@ class HandWritten {
   XenosSharedConstants shared_;
 };
 
-SARN_BENCHMARK(backend_draw) {
+// 5,000 draws against the hand-written program, with as many meshes.
+bench::Result DrawAgainstFloor(uint32_t meshes) {
   Rig rig;
-  Workload work = rig.Scene(5000, 5000);
+  Workload work = rig.Scene(5000, meshes);
   HandWritten floor(rig.device(), work.packet.draws.size(), work.meshes);
   const bench::Result result = bench::BestOf(
       "ns/draw", [&] { return rig.NanosecondsPerDraw(work); },
@@ -269,6 +270,11 @@ SARN_BENCHMARK(backend_draw) {
   bench::Require(rig.allocations() == 0, "a warm frame allocates nothing");
   return result;
 }
+
+SARN_BENCHMARK(backend_draw) { return DrawAgainstFloor(5000); }
+
+// The same frame drawing its 250 meshes twenty times each: a buffer is proven once a frame.
+SARN_BENCHMARK(backend_draw_shared_meshes) { return DrawAgainstFloor(kSharedMeshes); }
 
 SARN_BENCHMARK(backend_scaling) {
   Rig rig;
