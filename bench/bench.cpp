@@ -22,8 +22,16 @@ std::vector<Benchmark>& Benchmarks() {
 }
 
 thread_local uint64_t t_allocations = 0;
+bool g_quick = false;
+const char* g_running = "";
+
+// Thrown by Require() to end one benchmark and go on with the next. The failure is printed first,
+// in case what the benchmark leaves behind does not survive the unwinding.
+struct ClaimFailed {};
 
 }  // namespace
+
+bool Quick() { return g_quick; }
 
 double Time(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -36,6 +44,7 @@ Result BestOf(const char* unit, const std::function<double()>& ours,
   // Counting instructions needs only a few rounds, each many times slower.
   if (const char* forced = std::getenv("SARN_BENCH_ROUNDS"))
     rounds = std::max(std::atoi(forced), 1);
+  if (g_quick) rounds = 1;
   Result best{ours(), floor(), unit};
   for (int round = 1; round < rounds; ++round) {
     best.ours = std::min(best.ours, ours());
@@ -54,8 +63,9 @@ uint64_t Allocations() { return t_allocations; }
 
 void Require(bool condition, const char* claim) {
   if (condition) return;
-  std::fprintf(stderr, "benchmark failed: it is not true that %s\n", claim);
-  std::_Exit(1);
+  std::printf("%s FAILED: it is not true that %s\n", g_running, claim);
+  std::fflush(stdout);
+  throw ClaimFailed{};
 }
 
 bool Register(const char* name, Result (*run)()) {
@@ -75,10 +85,30 @@ bool Register(const char* name, Result (*run)()) {
 [[gnu::noinline]] void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 int main(int argc, char** argv) {
+  std::string_view wanted;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--quick") {
+      sarn::bench::g_quick = true;
+    } else {
+      wanted = argument;
+    }
+  }
+  int failed = 0;
   for (const auto& [name, run] : sarn::bench::Benchmarks()) {
-    if (argc > 1 && std::string_view(argv[1]) != name) continue;
-    const auto [ours, floor, unit] = run();
-    std::printf("%s %.3f %.3f %s ratio=%.2f\n", name, ours, floor, unit, ours / floor);
+    if (!wanted.empty() && wanted != name) continue;
+    sarn::bench::g_running = name;
+    try {
+      const auto [ours, floor, unit] = run();
+      if (sarn::bench::g_quick) {
+        std::printf("%s holds its claims\n", name);
+      } else {
+        std::printf("%s %.3f %.3f %s ratio=%.2f\n", name, ours, floor, unit, ours / floor);
+      }
+    } catch (const sarn::bench::ClaimFailed&) {
+      ++failed;
+    }
     std::fflush(stdout);
   }
+  return failed == 0 ? 0 : 1;
 }

@@ -4,6 +4,11 @@
 //   SARN_BENCHMARK(untile_rgba8) {
 //     return bench::Compare("ns/texel", kTexels, [&] { Decode(); }, [&] { Copy(); });
 //   }
+//
+// A program runs its benchmarks, or the one named: `<program> [--quick] [name]`. Each that fails a
+// claim is named and the others still run; the program then exits with 1. With --quick every
+// benchmark runs one round, on a smaller workload where it has one, and prints whether its claims
+// hold, not its times: that is how the tests run them.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +21,15 @@ struct Result {
   double floor;
   const char* unit;
 };
+
+// Whether the program runs for its claims alone.
+bool Quick();
+
+// `full`, or `quick` in a run for the claims alone.
+template <typename T>
+T Sized(T full, T quick) {
+  return Quick() ? quick : full;
+}
 
 // The nanoseconds that one call of `work` takes.
 double Time(const std::function<void()>& work);
@@ -32,7 +46,8 @@ Result Compare(const char* unit, double items, const std::function<void()>& ours
 // How often this thread has called operator new.
 uint64_t Allocations();
 
-// Ends the run with a failure unless a benchmark's own claim, such as "allocates nothing", holds.
+// Ends the benchmark with a failure unless one of its own claims, such as "allocates nothing",
+// holds. Only on the benchmark's own thread.
 void Require(bool condition, const char* claim);
 
 // Keeps the compiler from removing the work that made the value.

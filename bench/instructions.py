@@ -20,15 +20,17 @@ import tempfile
 # at the start of every frame, the items of a frame and what one is called, and the weights of the
 # frames of one round (backend_draw times its phases in one frame of three here, and in one of
 # eight where the benchmark decides).
+BACKEND_DRAW = {
+    "program": "backend_bench",
+    "function": "sarn::native::Backend::Execute",
+    "frame_start": "sarn::native::Backend::Impl::StartFrame",
+    "items": 5000,
+    "item": "draw",
+    "weights": [1, 3.5, 3.5],
+}
 BENCHMARKS = {
-    "backend_draw": {
-        "program": "backend_bench",
-        "function": "sarn::native::Backend::Execute",
-        "frame_start": "sarn::native::Backend::Impl::StartFrame",
-        "items": 5000,
-        "item": "draw",
-        "weights": [1, 3.5, 3.5],
-    },
+    "backend_draw": BACKEND_DRAW,
+    "backend_draw_shared_meshes": BACKEND_DRAW,
 }
 
 ROUNDS = 3

@@ -113,6 +113,11 @@ function(sarn_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} sarn_bench_main)
   set_property(GLOBAL APPEND_STRING PROPERTY SARN_BENCHMARKS "$<TARGET_FILE:${name}>\n")
+  # Once each, for its claims: a benchmark that no longer works fails the tests. Without the
+  # validation layer, as ./dev bench runs them.
+  add_test(NAME ${SARN_PRESET}.bench.${name} COMMAND ${name} --quick)
+  set_tests_properties(${SARN_PRESET}.bench.${name} PROPERTIES LABELS bench TIMEOUT 300
+    ENVIRONMENT_MODIFICATION VK_INSTANCE_LAYERS=unset:)
 endfunction()
 
 function(sarn_write_benchmark_list)

@@ -1,7 +1,8 @@
 // Recording a frame of warm draws. Nothing is submitted: only the render thread's time counts.
 //
-// Every draw has its own mesh, registers and constants; the texture changes every few draws and the
-// pipeline now and then.
+// Every draw of backend_draw has its own mesh, registers and constants, as in a frame of the game,
+// where a mesh seldom comes twice: a memo of the buffers found would flatter a frame whose meshes
+// repeat. The texture changes every few draws and the pipeline now and then.
 #include <malloc.h>
 #include <quor/cvar.h>
 
@@ -27,7 +28,9 @@
 namespace sarn::native {
 namespace {
 
-constexpr uint32_t kMeshes = 250, kMeshBytes = 2000, kIndices = 300;
+constexpr uint32_t kMeshBytes = 2000, kIndices = 300;
+// backend_scaling's frames share their meshes, so that both sizes have as many.
+constexpr uint32_t kSharedMeshes = 250;
 constexpr uint32_t kTextures = 32, kDrawsPerTexture = 4;
 constexpr uint32_t kPipelines = 4, kDrawsPerPipeline = 25;
 constexpr uint16_t kVertexRegisters = 16, kPixelRegisters = 4;
@@ -37,6 +40,7 @@ constexpr int kRounds = 80;
 // kept apart because a single frame is short enough to run undisturbed now and then.
 struct Workload {
   FramePacket packet;
+  uint32_t meshes = 0;
   double best_plain = INFINITY;
   double best_timed = INFINITY;
 };
@@ -62,7 +66,6 @@ class Rig : BackendClient {
                                              "oTexCoord0 = iTexCoord0;"}),
         test::InstallShader(folder_.path(),
                             {test::Stage::kPixel, "oC0 = tfetch2D(0, iTexCoord0.xy) * c0 + c3;"})};
-    for (uint32_t i = 0; i < kMeshes; ++i) meshes_.push_back(NewMesh());
     const game::TextureTiler tiler({.width = 32, .height = 32});
     for (uint32_t i = 0; i < kTextures; ++i) {
       textures_.push_back(tiler.Fetch(guest_.Store(std::vector<uint8_t>(tiler.BaseBytes(), 1))));
@@ -70,13 +73,14 @@ class Rig : BackendClient {
     bench::Require(backend_.Init(device_.get()), "the backend starts");
     // As in a running game, the watch has seen a write: until then it vouches for nothing.
     bench::Require(write_watch::Enabled(), "the write watch runs");
-    write_watch::Touch(meshes_[0].ib_address, 1);
+    write_watch::Touch(guest_.Allocate(1), 1);
   }
 
   rhi::RenderDevice& device() { return *device_; }
   rhi::RenderCommandList& list() { return *list_; }
 
-  Workload Scene(uint32_t draws) {
+  Workload Scene(uint32_t draws, uint32_t meshes) {
+    while (meshes_.size() < meshes) meshes_.push_back(NewMesh());
     test::PacketBuilder frame;
     frame.SetShaders(shaders_);
     for (uint32_t i = 0; i < draws; ++i) {
@@ -85,12 +89,12 @@ class Rig : BackendClient {
       frame.SetFloat(xenos_regs::kAlphaRef, value);
       frame.SetTexture(0, textures_[i / kDrawsPerTexture % kTextures]);
       // Like capture's, a slot of constants is only as long as the registers in use.
-      DrawCommand& draw = frame.Draw(meshes_[i % kMeshes]);
+      DrawCommand& draw = frame.Draw(meshes_[i % meshes]);
       draw.vs_consts_offset = frame.Append(AsBytes(std::vector(4 * kVertexRegisters, value)));
       draw.ps_consts_offset = frame.Append(AsBytes(std::vector(4 * kPixelRegisters, value)));
     }
     frame.Append(std::vector<uint8_t>(kConstantBlockBytes));
-    return {std::move(frame.packet())};
+    return {std::move(frame.packet()), meshes};
   }
 
   double NanosecondsPerDraw(Workload& work) {
@@ -165,7 +169,8 @@ class Rig : BackendClient {
 // The same uploads and the same Vulkan calls, by a program that knows its scene.
 class HandWritten {
  public:
-  HandWritten(rhi::RenderDevice& device, size_t draws) : objects_(DeviceObjects::Create(device)) {
+  HandWritten(rhi::RenderDevice& device, size_t draws, uint32_t meshes)
+      : objects_(DeviceObjects::Create(device)), meshes_(meshes), buffers_(2 * meshes) {
     using Flags = rhi::RenderBufferFlags;
     constexpr auto kFormat = rhi::RenderFormat::R8G8B8A8_UNORM;
     target_ = device.createTexture({.flags = rhi::RenderTextureFlags::RENDER_TARGET});
@@ -235,10 +240,10 @@ class HandWritten {
                          sizeof(addresses), addresses);
       vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, kConstantSet, 1,
                               &set, 3, offsets);
-      const VkBuffer vertices = buffer(2 * (i % kMeshes));
+      const VkBuffer vertices = buffer(2 * (i % meshes_));
       const VkDeviceSize start = 0;
       vkCmdBindVertexBuffers(commands, 0, 1, &vertices, &start);
-      vkCmdBindIndexBuffer(commands, buffer(2 * (i % kMeshes) + 1), 0, VK_INDEX_TYPE_UINT16);
+      vkCmdBindIndexBuffer(commands, buffer(2 * (i % meshes_) + 1), 0, VK_INDEX_TYPE_UINT16);
       vkCmdDrawIndexed(commands, kIndices, 1, 0, 0, 0);
     }
   }
@@ -247,16 +252,18 @@ class HandWritten {
   std::unique_ptr<rhi::RenderTexture> target_;
   std::unique_ptr<rhi::RenderFramebuffer> framebuffer_;
   std::array<std::unique_ptr<rhi::RenderPipeline>, kPipelines> pipelines_;
-  std::array<std::unique_ptr<rhi::RenderBuffer>, 2 * kMeshes> buffers_;
+  uint32_t meshes_;
+  std::vector<std::unique_ptr<rhi::RenderBuffer>> buffers_;
   MappedBuffer upload_;
   std::unique_ptr<rhi::RenderDescriptorSet> constants_;
   XenosSharedConstants shared_;
 };
 
-SARN_BENCHMARK(backend_draw) {
+// 5,000 draws against the hand-written program, with as many meshes.
+bench::Result DrawAgainstFloor(uint32_t meshes) {
   Rig rig;
-  Workload work = rig.Scene(5000);
-  HandWritten floor(rig.device(), work.packet.draws.size());
+  Workload work = rig.Scene(5000, meshes);
+  HandWritten floor(rig.device(), work.packet.draws.size(), work.meshes);
   const bench::Result result = bench::BestOf(
       "ns/draw", [&] { return rig.NanosecondsPerDraw(work); },
       [&] { return floor.NanosecondsPerDraw(rig.list(), work.packet); }, kRounds);
@@ -264,10 +271,15 @@ SARN_BENCHMARK(backend_draw) {
   return result;
 }
 
+SARN_BENCHMARK(backend_draw) { return DrawAgainstFloor(5000); }
+
+// The same frame drawing its 250 meshes twenty times each: a buffer is proven once a frame.
+SARN_BENCHMARK(backend_draw_shared_meshes) { return DrawAgainstFloor(kSharedMeshes); }
+
 SARN_BENCHMARK(backend_scaling) {
   Rig rig;
-  Workload large = rig.Scene(20000);
-  Workload small = rig.Scene(2000);
+  Workload large = rig.Scene(20000, kSharedMeshes);
+  Workload small = rig.Scene(2000, kSharedMeshes);
   return bench::BestOf(
       "ns/draw", [&] { return rig.NanosecondsPerDraw(large); },
       [&] { return rig.NanosecondsPerDraw(small); }, kRounds / 2);

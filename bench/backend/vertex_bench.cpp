@@ -15,9 +15,11 @@ using Type = game::VertexType;
 using enum game::VertexUsage;
 
 // Streams are converted when the game has just loaded or written them, so most of them come from
-// beyond the processor's own caches: every round goes through many meshes.
+// beyond the processor's own caches: every round goes through many meshes, some 70 MiB of them,
+// more than a large last-level cache holds. (With 64, 10 MiB, the copy ran from a cache of 32 MiB
+// whenever the machine was otherwise quiet, and the ratios doubled.)
 constexpr uint32_t kVertices = 4096;
-constexpr uint32_t kMeshes = 64;
+const uint32_t kMeshes = bench::Sized(512, 8);
 
 bench::Result ConvertAgainstCopy(std::initializer_list<game::VertexElement> elements) {
   DrawCommand draw;

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Prints the instructions of one warm draw of capture_draw, counted by callgrind, which unlike a
-time does not change with the load on the machine:
+time does not change with the load on the machine. Both sides are whole frames, the changes of
+state between draws included, and both leave out the game's own draw, which each makes once:
 
-    ours   in the frame after the timed ones: the Direct3D draw hook and all that it calls, except
-           the game's own draw
-    floor  the floor's frames, each divided by its draws
+    ours   the frame after the timed ones, through the Direct3D hooks, and its swap
+    floor  the floor's frames, which copy and compare the bytes that each draw must read
 
 Usage: bench/capture/instructions.py [capture_bench]   (after ./dev build linux)
 """
@@ -73,9 +73,14 @@ def main():
         output = os.path.join(folder, "callgrind.out")
         profile(program, output)
         inclusive, edges, calls = read_profile(output)
-    ours = (inclusive[HOOK] - edges[HOOK, GAME]) / (calls[WARM] * DRAWS_PER_FRAME)
-    floor = inclusive[FLOOR] / (calls[FLOOR] * DRAWS_PER_FRAME)
-    print(f"capture_draw ours={ours:.0f} floor={floor:.0f} instructions/draw")
+    # The hook calls the game's draw once per draw, as the floor does, with the same state.
+    draws = calls[WARM] * DRAWS_PER_FRAME
+    game_draw = edges[HOOK, GAME] / draws
+    ours = inclusive[WARM] / draws - game_draw
+    floor = inclusive[FLOOR] / (calls[FLOOR] * DRAWS_PER_FRAME) - game_draw
+    hook = inclusive[HOOK] / draws - game_draw
+    print(f"capture_draw ours={ours:.0f} floor={floor:.0f} instructions/draw, without the game's "
+          f"own draw ({game_draw:.0f}); of ours {hook:.0f} in the draw hook")
 
 
 if __name__ == "__main__":

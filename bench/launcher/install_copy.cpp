@@ -24,7 +24,7 @@ constexpr long kMaxPeakKilobytes = 100'000;
 constexpr int kRounds = 3;
 constexpr const char* kWriteImage =
     "import os, sys, xdvdfs; "
-    "xdvdfs.write_image(sys.argv[1], {'big.pqz': [os.urandom(1 << 20)] * 2048})";
+    "xdvdfs.write_image(sys.argv[1], {'big.pqz': [os.urandom(1 << 20)] * int(sys.argv[2])})";
 
 // The copy asks the machine nothing.
 struct NoMachine : Machine {
@@ -59,8 +59,9 @@ SARN_BENCHMARK(install_copy) {
   const sarn::test::TempFolder temp;
   const fs::path image = temp / "disc.iso";
   const fs::path destination = temp / "big.pqz";
-  auto builder = sarn::Process::Start(
-      {.arguments = {"python3", "-B", "-c", kWriteImage, image}, .working_folder = DISC_BUILDERS});
+  auto builder = sarn::Process::Start({.arguments = {"python3", "-B", "-c", kWriteImage, image,
+                                                     std::to_string(sarn::bench::Sized(2048, 64))},
+                                       .working_folder = DISC_BUILDERS});
   Require(builder && builder->Wait() == 0, "the image is written");
 
   std::string error;

@@ -24,7 +24,7 @@ long PeakKilobytes() {
 
 // Floor: `zip -0` on the same folder.
 SARN_BENCHMARK(zip_store) {
-  constexpr int kMebibytes = 1024;
+  const int kMebibytes = bench::Sized(1024, 16);
   const sarn::test::TempFolder temp;
   sarn::CreateFolders(temp / "tree");
   std::ofstream file(temp / "tree/large.bin", std::ios::binary);
@@ -50,7 +50,7 @@ SARN_BENCHMARK(zip_store) {
   return result;
 }
 
-// A chain of 64-bit additions, each with a constant of its own.
+// A valid compute shader: a chain of 64-bit additions, each with a constant of its own.
 std::vector<uint32_t> ModuleOf(int additions) {
   std::string constants, body;
   for (int i = 0; i < additions; ++i) {
@@ -58,11 +58,15 @@ std::vector<uint32_t> ModuleOf(int additions) {
     body += fmt::format("%v{} = OpIAdd %u64 %v{} %k{}\n", i + 1, i, i);
   }
   std::vector<uint32_t> words;
-  spvtools::SpirvTools(SPV_ENV_VULKAN_1_1)
-      .Assemble("%u64 = OpTypeInt 64 0 %void = OpTypeVoid %entry = OpTypeFunction %void\n" +
-                    constants + "%v0 = OpUndef %u64 %main = OpFunction %void None %entry\n" +
-                    "%block = OpLabel\n" + body + "OpReturn OpFunctionEnd",
-                &words);
+  spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_1);
+  const bool assembled = tools.Assemble(
+      "OpCapability Shader OpCapability Int64 OpMemoryModel Logical GLSL450\n"
+      "OpEntryPoint GLCompute %main \"main\" OpExecutionMode %main LocalSize 1 1 1\n"
+      "%u64 = OpTypeInt 64 0 %void = OpTypeVoid %entry = OpTypeFunction %void\n" +
+          constants + "%v0 = OpUndef %u64 %main = OpFunction %void None %entry\n" +
+          "%block = OpLabel\n" + body + "OpReturn OpFunctionEnd",
+      &words);
+  bench::Require(assembled && tools.Validate(words), "the module to lower is valid");
   return words;
 }
 
@@ -71,8 +75,9 @@ SARN_BENCHMARK(spirv_lower) {
   const auto per_instruction = [](int additions) {
     return [additions, module = ModuleOf(additions)] {
       std::vector<uint32_t> words = module;
-      const double time = bench::Time([&] { sarn::adreno::LowerInt64(words, nullptr); });
-      bench::Require(words.size() > module.size(), "the module is lowered");
+      bool lowered = false;
+      const double time = bench::Time([&] { lowered = sarn::adreno::LowerInt64(words, nullptr); });
+      bench::Require(lowered && words.size() > module.size(), "the module is lowered");
       return time / (2 * additions);
     };
   };

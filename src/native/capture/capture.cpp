@@ -33,20 +33,17 @@ bool Capture::BeginCommand() {
   return Active();
 }
 
-DrawCommand* Capture::RecordDraw(const GuestDevice& device, const DrawCall& call) {
+// Inlined, as is ProtectGeometry(): a draw then costs one call from the hook to the recorder.
+[[gnu::always_inline]] inline DrawCommand* Capture::RecordDraw(const GuestDevice& device,
+                                                               const DrawCall& call) {
   if (SARN_GET(sarn_native_pm4_scan)) pm4_scanner_.OnDraw(device);
   DrawCommand* draw = draws_.Record(packet_, device, call);
   if (draw && SARN_GET(sarn_native_dump_on_collapse)) collapse_.OnDraw(*draw, packet_);
   return draw;
 }
 
-void Capture::OnDraw(const GuestDevice& device, const DrawCall& call) {
-  layout_probe_.OnDraw(call.indexed ? "drawidx" : "draw", device, frame_.load());
-  if (!BeginCommand()) return;
-  if (DrawCommand* draw = RecordDraw(device, call)) ProtectGeometry(device, *draw);
-}
-
-void Capture::ProtectGeometry(const GuestDevice& device, DrawCommand& draw) {
+[[gnu::always_inline]] inline void Capture::ProtectGeometry(const GuestDevice& device,
+                                                            DrawCommand& draw) {
   const GuestSpace& memory = device.memory();
   if (SARN_GET(sarn_native_check_draw_data)) draw.data_hash = DrawDataHash(draw, memory.Physical());
   if (SARN_GET(sarn_native_snapshot_draws)) {
@@ -59,6 +56,12 @@ void Capture::ProtectGeometry(const GuestDevice& device, DrawCommand& draw) {
     }
     fences_.Queue(frame_.load(), packet_.commands.back().index, device.FenceValue(), draw);
   }
+}
+
+void Capture::OnDraw(const GuestDevice& device, const DrawCall& call) {
+  layout_probe_.OnDraw(call.indexed ? "drawidx" : "draw", device, frame_.load());
+  if (!BeginCommand()) return;
+  if (DrawCommand* draw = RecordDraw(device, call)) ProtectGeometry(device, *draw);
 }
 
 // Without its data the draw would read the bound buffers, which hold other vertices: nothing is

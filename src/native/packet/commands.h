@@ -73,6 +73,11 @@ struct GeometrySnapshot {
 };
 
 struct DrawCommand : DrawGeometry, GeometrySnapshot {
+  // Sets the members, and nothing between them: capture makes one for every draw, and a
+  // value-initialised one would first have all its bytes cleared, with a string instruction that
+  // is slow to start.
+  DrawCommand();
+
   uint32_t primitive = 0;
 
   // A user-pointer draw takes stream 0, and its indices, from the arena. Its byte counts stay 0

@@ -16,6 +16,8 @@ DrawCommand& FramePacket::Add(const DrawCommand& draw, uint32_t ring_position) {
   return Append(commands, CommandKind::kDraw, draws, draw, ring_position);
 }
 
+DrawCommand::DrawCommand() = default;
+
 DrawCommand& FramePacket::AddDraw(uint32_t ring_position) {
   commands.push_back({CommandKind::kDraw, static_cast<uint32_t>(draws.size()), ring_position});
   return draws.emplace_back();

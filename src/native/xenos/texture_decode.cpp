@@ -10,11 +10,10 @@ namespace {
 
 constexpr size_t kMipAlignment = 16;
 // Larger textures are copied out past the caches: the next to read them is the GPU, and they would
-// only push out what the processor still needs. Smaller ones are written faster through the caches.
-constexpr size_t kStreamingBytes = 16 << 20;
-// Rows pass through the row buffers about this many bytes at a time, so that they are still in the
-// caches when they are converted, shown to the observer and copied out.
-constexpr size_t kStagedBytes = 128 << 10;
+// only push out what the processor still needs, while the upload ring's memory that they go to has
+// long left the caches, and a store through them would first read it. Smaller ones are written
+// faster through the caches.
+constexpr size_t kStreamingBytes = 1 << 20;
 
 size_t HostRowBytes(const StoredLevel& level, rhi::RenderFormat format) {
   return size_t{level.columns} * rhi::RenderFormatSize(format);

@@ -47,6 +47,11 @@ class DecodeObserver {
 // of its row buffers from one texture to the next. Not to be shared between threads.
 class TextureDecoder {
  public:
+  // Rows pass through the row buffers about this many bytes at a time, so that they are still in
+  // the caches when they are converted, shown to the observer and copied out. That is a whole row
+  // of tiles of a texture 2,048 blocks of four bytes wide: each tile is then read at one go.
+  static constexpr size_t kStagedBytes = 256 << 10;
+
   // False where DecodeGuestTexture is; fills in everything of `out` but its data, which stays
   // untouched. What Write() needs is kept until the next call.
   bool Prepare(PhysicalMemory memory, const TextureFetch& fetch, DecodedTexture& out);

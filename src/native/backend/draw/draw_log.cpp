@@ -4,11 +4,22 @@
 #include "native/backend/frame/cvars.h"
 
 namespace sarn::native {
-namespace {
+void DrawLog::StartFrame() {
+  if (msaa_frames_left_ > 0) --msaa_frames_left_;
+  if (const int32_t frames = SARN_GET(sarn_native_msaa_draws); frames > 0) {
+    msaa_frames_left_ = frames;
+    quor::cvar::SetFlagByName("sarn_native_msaa_draws", "0");
+  }
+}
 
-constexpr size_t kLoggedDepthBiases = 12;
+void DrawLog::NoteAlphaFunction(const PreparedDraw& draw) {
+  const xenos_regs::ColorControl alpha = draw.registers.Alpha();
+  alpha_functions_.set(alpha.AlphaFunction());
+  SARN_LOG_INFO("[native] alpha test function {} first seen (ref {}, ps {:016X})",
+                alpha.AlphaFunction(), draw.shared.alpha_reference, draw.command.ps_hash);
+}
 
-void LogMsaaDraw(const Frame& frame, const PreparedDraw& draw) {
+void DrawLog::NoteMsaaDraw(const Frame& frame, const PreparedDraw& draw) {
   const RenderTarget& target = *draw.pass.Base();
   const DrawCommand& command = draw.command;
   SARN_LOG_INFO(
@@ -20,28 +31,7 @@ void LogMsaaDraw(const Frame& frame, const PreparedDraw& draw) {
       draw.registers.DepthStencil().word);
 }
 
-}  // namespace
-
-void DrawLog::StartFrame() {
-  if (msaa_frames_left_ > 0) --msaa_frames_left_;
-  if (const int32_t frames = SARN_GET(sarn_native_msaa_draws); frames > 0) {
-    msaa_frames_left_ = frames;
-    quor::cvar::SetFlagByName("sarn_native_msaa_draws", "0");
-  }
-}
-
-void DrawLog::NoteDraw(const Frame& frame, const PreparedDraw& draw) {
-  const xenos_regs::ColorControl alpha = draw.registers.Alpha();
-  if (alpha.AlphaTest() && !alpha_functions_[alpha.AlphaFunction()]) {
-    alpha_functions_.set(alpha.AlphaFunction());
-    SARN_LOG_INFO("[native] alpha test function {} first seen (ref {}, ps {:016X})",
-                  alpha.AlphaFunction(), draw.shared.alpha_reference, draw.command.ps_hash);
-  }
-  if (msaa_frames_left_ > 0 && draw.area.multisampled) LogMsaaDraw(frame, draw);
-}
-
-void DrawLog::NoteDepthBias(const DrawCommand& draw, DepthBias bias) {
-  if (bias == DepthBias() || biased_shaders_.size() >= kLoggedDepthBiases) return;
+void DrawLog::NewDepthBias(const DrawCommand& draw, DepthBias bias) {
   if (!biased_shaders_.insert(draw.vs_hash ^ draw.ps_hash).second) return;
   SARN_LOG_INFO("[native] polygon offset {:.6g} slope {:.6g}: vs {:016X} ps {:016X}", bias.constant,
                 bias.slope, draw.vs_hash, draw.ps_hash);

@@ -146,8 +146,9 @@ bool DrawPath::Prepare(Frame& frame, PreparedDraw& draw) {
 
 bool DrawPath::FindShaders(Frame& frame, PreparedDraw& draw) {
   FoundShaders& found = shaders_found_;
-  if (found.valid && found.vertex_hash == draw.command.vs_hash &&
-      found.pixel_hash == draw.command.ps_hash) {
+  shaders_kept_ = found.valid && found.vertex_hash == draw.command.vs_hash &&
+                  found.pixel_hash == draw.command.ps_hash;
+  if (shaders_kept_) {
     draw.vertex = found.vertex;
     draw.pixel = found.pixel;
   } else {
@@ -172,14 +173,16 @@ bool DrawPath::FindShaders(Frame& frame, PreparedDraw& draw) {
 
 bool DrawPath::SelectTargets(Frame& frame, PreparedDraw& draw) {
   const double far_pin = SARN_GET(sarn_native_farpin_scale);
-  if (frame.bound.registers.Holds(RegisterWatch::kTargets) && far_pin == targets_chosen_.far_pin) {
-    resources_.edram.Reactivate(targets_chosen_.targets);
-  } else if (!ChooseTargets(frame, draw, far_pin)) {
-    return false;
-  }
+  // Held targets were the last to be activated, with the formats of the same words: nothing
+  // between two draws activates targets or notes formats without making the watch forget.
+  targets_kept_ =
+      frame.bound.registers.Holds(RegisterWatch::kTargets) && far_pin == targets_chosen_.far_pin;
+  if (!targets_kept_ && !ChooseTargets(frame, draw, far_pin)) return false;
   const SelectedTargets& targets = targets_chosen_.targets;
-  for (uint32_t i = 0; i < targets.color_count; ++i) {
-    targets.colors[i]->NoteDrawnAs(ColorFormat{draw.registers.Color(i).Format()});
+  if (!targets_kept_) {
+    for (uint32_t i = 0; i < targets.color_count; ++i) {
+      targets.colors[i]->NoteDrawnAs(ColorFormat{draw.registers.Color(i).Format()});
+    }
   }
   draw.targets = targets;
   draw.pass = PassFor(targets, resources_.passes.bound());
@@ -203,6 +206,7 @@ bool DrawPath::ChooseTargets(Frame& frame, const PreparedDraw& draw, double far_
   const auto viewport = HostViewport(guest_viewport, draw.registers, area);
   if (!viewport) return false;
   targets_chosen_ = {far_pin, targets, area, *viewport};
+  viewport_bound_ = false;
   watch.Keep(RegisterWatch::kTargets);
   return true;
 }
@@ -229,27 +233,47 @@ bool DrawPath::BuildGeometry(Frame& frame, PreparedDraw& draw) {
   return true;
 }
 
+bool DrawPath::PipelineHolds(const Frame& frame, const PreparedDraw& draw,
+                             PipelineOptions options) const {
+  // The rest of PipelineInputs comes from the shaders and targets kept, and the registers.
+  const PipelineInputs& found = pipeline_found_.inputs;
+  return frame.bound.registers.Holds(RegisterWatch::kPipeline) && shaders_kept_ && targets_kept_ &&
+         !frame.observer && found.layout_key == draw.layout->layout_key &&
+         found.primitive == draw.command.primitive && found.depth == draw.pass.depth &&
+         found.pass_colors == draw.pass.color_count && found.colors[0] == draw.pass.colors[0] &&
+         found.colors[1] == draw.pass.colors[1] && found.colors[2] == draw.pass.colors[2] &&
+         found.colors[3] == draw.pass.colors[3] && found.modes >> 2 == PipelineModes(options);
+}
+
+uint32_t DrawPath::PipelineModes(PipelineOptions options, DiagMode diag_mode) {
+  return uint32_t{options.depth_clamp} | uint32_t{options.lightvol_keep} << 1 |
+         static_cast<uint32_t>(diag_mode) << 2;
+}
+
 bool DrawPath::FindPipeline(Frame& frame, PreparedDraw& draw) {
+  const PipelineOptions options = PipelineOptions::FromCvars();
+  if (PipelineHolds(frame, draw, options)) {
+    draw.pipeline = pipeline_found_.pipeline;
+    return true;
+  }
   const bool diagnosed = frame.observer && draw.targets.color_count != 0;
   const DiagMode diag_mode = diagnosed ? frame.observer->DiagFor(draw.command) : DiagMode::kOff;
-  const PipelineOptions options = PipelineOptions::FromCvars();
-  const PipelineInputs inputs = {
-      .vertex_hash = draw.vertex.hash,
-      .pixel_hash = draw.pixel.hash,
-      .vertex_shader = draw.vertex.shader,
-      .pixel_shader = draw.pixel.shader,
-      .layout_key = draw.layout->layout_key,
-      .colors = {draw.pass.colors[0], draw.pass.colors[1], draw.pass.colors[2],
-                 draw.pass.colors[3]},
-      .depth = draw.pass.depth,
-      .pass_colors = draw.pass.color_count,
-      .drawn_colors = draw.targets.color_count,
-      .primitive = draw.command.primitive,
-      .flags = PipelineFlags(draw),
-      .topology = static_cast<uint32_t>(draw.topology),
-      .modes = uint32_t{draw.vertex.indirect_fetch} | uint32_t{draw.pixel.tiles_variant} << 1 |
-               uint32_t{options.depth_clamp} << 2 | uint32_t{options.lightvol_keep} << 3 |
-               static_cast<uint32_t>(diag_mode) << 4};
+  const PipelineInputs inputs = {.vertex_hash = draw.vertex.hash,
+                                 .pixel_hash = draw.pixel.hash,
+                                 .vertex_shader = draw.vertex.shader,
+                                 .pixel_shader = draw.pixel.shader,
+                                 .layout_key = draw.layout->layout_key,
+                                 .colors = {draw.pass.colors[0], draw.pass.colors[1],
+                                            draw.pass.colors[2], draw.pass.colors[3]},
+                                 .depth = draw.pass.depth,
+                                 .pass_colors = draw.pass.color_count,
+                                 .drawn_colors = draw.targets.color_count,
+                                 .primitive = draw.command.primitive,
+                                 .flags = PipelineFlags(draw),
+                                 .topology = static_cast<uint32_t>(draw.topology),
+                                 .modes = uint32_t{draw.vertex.indirect_fetch} |
+                                          uint32_t{draw.pixel.tiles_variant} << 1 |
+                                          PipelineModes(options, diag_mode) << 2};
   static_assert(std::has_unique_object_representations_v<PipelineInputs>);
   RegisterWatch& watch = frame.bound.registers;
   if (watch.Holds(RegisterWatch::kPipeline) &&
@@ -298,8 +322,13 @@ void DrawPath::BindState(Frame& frame, const PreparedDraw& draw) {
     frame.bound.SetDepthBias(frame.list, bias);
   }
   constants_.Bind(frame.list, draw.constants);
-  frame.bound.SetViewport(frame.list, draw.viewport, HostScissor(frame, draw),
-                          std::max(draw.pass.color_count, 1u));
+  const rhi::RenderRect& scissor = HostScissor(frame, draw);
+  const uint32_t viewports = std::max(draw.pass.color_count, 1u);
+  // What the last draw bound holds while its targets and scissor do and no pass began since.
+  if (!viewport_bound_ || !targets_kept_ || frame.bound.viewport_count() != viewports) {
+    frame.bound.SetViewport(frame.list, draw.viewport, scissor, viewports);
+    viewport_bound_ = true;
+  }
 }
 
 const rhi::RenderRect& DrawPath::HostScissor(Frame& frame, const PreparedDraw& draw) {
@@ -309,6 +338,7 @@ const rhi::RenderRect& DrawPath::HostScissor(Frame& frame, const PreparedDraw& d
     const rhi::RenderRect guest =
         enabled ? GuestScissor(draw.registers, draw.area) : draw.area.Bounds();
     scissor_ = {enabled, ScaleRect(guest, draw.area.scale)};
+    viewport_bound_ = false;
     watch.Keep(RegisterWatch::kScissor);
   }
   return scissor_.rect;

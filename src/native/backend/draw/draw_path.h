@@ -43,6 +43,9 @@ class DrawPath {
   bool SelectTargets(Frame& frame, PreparedDraw& draw);
   bool BuildGeometry(Frame& frame, PreparedDraw& draw);
   bool FindPipeline(Frame& frame, PreparedDraw& draw);
+  // Whether the pipeline found for an earlier draw serves this one, as far as cheaply known.
+  bool PipelineHolds(const Frame& frame, const PreparedDraw& draw, PipelineOptions options) const;
+  static uint32_t PipelineModes(PipelineOptions options, DiagMode diag_mode = DiagMode::kOff);
   bool Record(Frame& frame, PreparedDraw& draw);
 
   bool ChooseTargets(Frame& frame, const PreparedDraw& draw, double far_pin);
@@ -107,6 +110,10 @@ class DrawPath {
     const rhi::RenderPipeline* pipeline = nullptr;
   };
   FoundShaders shaders_found_;
+  bool shaders_kept_ = false;  // This draw's are those of shaders_found_, unchanged.
+  bool targets_kept_ = false;  // This draw's are those of targets_chosen_, unchanged.
+  // The viewports and scissors bound are those of targets_chosen_ and scissor_.
+  bool viewport_bound_ = false;
   ChosenTargets targets_chosen_;
   HostRect scissor_;
   FoundPipeline pipeline_found_;

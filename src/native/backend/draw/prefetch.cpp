@@ -1,7 +1,7 @@
 #include "native/backend/draw/prefetch.h"
 
 #include <algorithm>
-#include <span>
+#include <utility>
 
 namespace sarn::native {
 namespace {
@@ -10,16 +10,30 @@ constexpr size_t kCacheLine = 64;
 // From there on the processor notices the pattern by itself.
 constexpr uint32_t kPrefetchedConstants = 32;
 
-void Prefetch(std::span<const uint8_t> bytes) {
-  for (size_t at = 0; at < bytes.size(); at += kCacheLine) __builtin_prefetch(&bytes[at]);
-  asm volatile("");  // Or GCC drops the calls of a function that seems to do nothing.
+// GCC takes a function that only prefetches for one without effects, and drops its calls.
+void KeepPrefetches() { asm volatile(""); }
+
+// Every line of a block of fixed size, unrolled: a prefetch cannot fault, so there is nothing to
+// check, and a loop would cost more than the prefetches themselves.
+template <size_t kBytes>
+void PrefetchBlock(const void* block) {
+  const auto* const at = static_cast<const uint8_t*>(block);
+  [at]<size_t... kLine>(std::index_sequence<kLine...>) {
+    (__builtin_prefetch(at + kLine * kCacheLine), ...);
+    KeepPrefetches();
+  }(std::make_index_sequence<kBytes / kCacheLine>());
+  __builtin_prefetch(at + kBytes - 1);
+  KeepPrefetches();
 }
 
 void PrefetchConstants(const FramePacket& packet, uint32_t offset, const ConstantUse* use) {
   if (!use || use->runs.empty()) return;
   const ConstantUse::Run run = use->runs.front();
-  Prefetch(packet.Bytes(offset + run.start * kFloatConstantBytes,
-                        std::min<uint32_t>(run.count, kPrefetchedConstants) * kFloatConstantBytes));
+  // Capture pads the arena, so that every slot of constants can be read whole.
+  const uint8_t* const first = packet.At(offset) + run.start * kFloatConstantBytes;
+  const size_t bytes = std::min<uint32_t>(run.count, kPrefetchedConstants) * kFloatConstantBytes;
+  for (size_t at = 0; at < bytes; at += kCacheLine) __builtin_prefetch(first + at);
+  KeepPrefetches();
 }
 
 }  // namespace
@@ -27,15 +41,16 @@ void PrefetchConstants(const FramePacket& packet, uint32_t offset, const Constan
 void PrefetchDrawsAfter(const FramePacket& packet, uint32_t index) {
   // A record comes one draw earlier than the blocks that it names.
   if (size_t{index} + 2 >= packet.draws.size()) return;
-  Prefetch(AsBytes(std::span(&packet.draws[index + 2], 1)));
+  PrefetchBlock<sizeof(DrawCommand)>(&packet.draws[index + 2]);
 
   const DrawCommand& next = packet.draws[index + 1];
-  Prefetch(packet.Bytes(next.regs_offset, xenos_regs::kImageBytes));
+  PrefetchBlock<xenos_regs::kImageBytes>(packet.At(next.regs_offset));
   if (next.fetch_offset != packet.draws[index].fetch_offset) {
-    Prefetch(packet.Bytes(next.fetch_offset, kFetchBlockBytes));
+    PrefetchBlock<kFetchBlockBytes>(packet.At(next.fetch_offset));
   }
   PrefetchConstants(packet, next.vs_consts_offset, next.vs_constants);
   PrefetchConstants(packet, next.ps_consts_offset, next.ps_constants);
+  KeepPrefetches();
 }
 
 }  // namespace sarn::native

@@ -120,6 +120,9 @@ class BoundState {
     depth_bias_ = bias;
   }
 
+  // 0 while none is bound, as after Forget() or ForgetPass().
+  uint32_t viewport_count() const { return viewport_count_; }
+
   // A pipeline has one viewport and one scissor for each of its one to four targets.
   void SetViewport(rhi::RenderCommandList& list, const rhi::RenderViewport& viewport,
                    const rhi::RenderRect& scissor, uint32_t count) {

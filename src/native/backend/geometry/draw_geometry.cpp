@@ -1,7 +1,5 @@
 #include "native/backend/geometry/draw_geometry.h"
 
-#include <xxhash.h>
-
 #include <algorithm>
 
 #include "native/backend/geometry/triangle_lists.h"
@@ -30,6 +28,7 @@ void DrawGeometryBuilder::StartFrame(Frame& frame) {
   const int32_t workers = SARN_GET(sarn_native_convert_threads);
   if (workers >= 1 && !converter_) converter_ = std::make_unique<StreamConverter>(workers);
   convert_on_workers_ = workers >= 1 && !frame.dumping;
+  buffers_.StartFrame();
   buffers_.EvictOverBudget(frame);
   rect_lists_.EvictRectCache(frame);
 }
@@ -70,8 +69,8 @@ rhi::RenderVertexBufferView DrawGeometryBuilder::CachedStream(Frame& frame,
                                                               const StreamSource& source,
                                                               const StreamFormat& format) {
   const uint32_t bytes = source.vertices.count * format.host_stride;
-  const GuestData data = {XXH3_64bits_withSeed(&stream, sizeof(stream), format.key),
-                          stream.address + stream.offset, source.vertices.bytes, bytes};
+  const GuestData data = {BufferName(stream, format.key), stream.address + stream.offset,
+                          source.vertices.bytes, bytes};
   const rhi::RenderBuffer* buffer = buffers_.GuestBuffer(
       frame, data, [&](uint8_t* target) { ConvertStream(format, source.vertices, target); });
   const uint32_t skipped_bytes = source.skipped * format.host_stride;
@@ -107,8 +106,8 @@ rhi::RenderIndexBufferView DrawGeometryBuilder::ConvertIndices(Frame& frame,
       .format = draw.index32 ? rhi::RenderFormat::R32_UINT : rhi::RenderFormat::R16_UINT};
   if (source.origin == DataOrigin::kGuestMemory) {
     const uint64_t range = uint64_t{draw.ib_size} << 32 | draw.ib_address;
-    const GuestData data = {XXH3_64bits_withSeed(&range, sizeof(range), source.index_bytes),
-                            draw.ib_address, source.bytes, view.size};
+    const GuestData data = {BufferName(range, source.index_bytes), draw.ib_address, source.bytes,
+                            view.size};
     view.buffer.ref = buffers_.GuestBuffer(frame, data, swap);
   } else if (const auto memory = frame.upload.Allocate(view.size, kGeometryAlignment)) {
     swap(memory->data);

@@ -23,6 +23,14 @@ uint32_t GuestSize(const GuestData& data) { return static_cast<uint32_t>(data.by
 
 }  // namespace
 
+uint64_t BufferName::Key() const { return XXH3_64bits_withSeed(words_.data(), bytes_, seed_); }
+
+void GuestBuffers::StartFrame() {
+  exact_ = SARN_GET(sarn_native_exact_cache);
+  watching_ = !exact_ && write_watch::Enabled();
+  verifying_ = SARN_GET(sarn_native_write_watch_verify);
+}
+
 void GuestBuffers::EvictOverBudget(Frame& frame) {
   const int32_t budget_mb = SARN_GET(sarn_native_buffer_budget_mb);
   if (frame.number % kBudgetInterval != 0 || budget_mb <= 0) return;
@@ -50,24 +58,22 @@ void GuestBuffers::EvictOverBudget(Frame& frame) {
 }
 
 bool GuestBuffers::ProveCurrent(Frame& frame, CachedBuffer& entry, const GuestData& data) {
-  const bool exact = SARN_GET(sarn_native_exact_cache);
-  const bool watching = !exact && write_watch::Enabled();
-  if (entry.buffer && !exact) {
-    if (watching && WatchedClean(frame, entry, data)) return true;
+  if (entry.buffer && !exact_) {
+    if (watching_ && WatchedClean(frame, entry, data)) return true;
     if (SamplesMatch(frame, entry, data)) return true;
   }
-  return HashMatches(frame, entry, data, watching) && entry.buffer;
+  return HashMatches(frame, entry, data, watching_) && entry.buffer;
 }
 
-bool GuestBuffers::WatchedClean(Frame& frame, const CachedBuffer& entry, const GuestData& data) {
+bool GuestBuffers::WatchedClean(Frame& frame, const CachedBuffer& entry,
+                                const GuestData& data) const {
   if (frame.number - entry.checked_frame > write_watch::kTrustedFrames ||
       !write_watch::Clean(data.address, GuestSize(data), entry.watch_epoch)) {
     return false;
   }
   PeriodStats::WriteWatch& stats = frame.period.write_watch;
   ++stats.clean_buffers;
-  if (SARN_GET(sarn_native_write_watch_verify) &&
-      XXH3_64bits(data.bytes.data(), data.bytes.size()) != entry.hash) {
+  if (verifying_ && XXH3_64bits(data.bytes.data(), data.bytes.size()) != entry.hash) {
     ++(write_watch::Pending(data.address, GuestSize(data)) ? stats.written_after_harvest
                                                            : stats.missed_changes);
   }

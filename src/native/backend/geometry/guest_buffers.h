@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include "native/backend/frame/frame.h"
 #include "native/backend/geometry/conversion_scratch.h"
@@ -12,9 +15,35 @@
 
 namespace sarn::native {
 
+// Names a buffer's bytes and the way they are converted: the guest's record of where the bytes lie,
+// of up to 24 bytes, and a seed for the conversion.
+class BufferName {
+ public:
+  BufferName() = default;
+  template <typename Record>
+  BufferName(const Record& record, uint64_t seed) : bytes_(sizeof record), seed_(seed) {
+    static_assert(sizeof record <= sizeof words_ && std::is_trivially_copyable_v<Record>);
+    std::memcpy(words_.data(), &record, sizeof record);
+  }
+
+  // The cache's key, which the name stands for.
+  uint64_t Key() const;
+  // Cheap, for a memo: a record begins with where its bytes lie.
+  uint64_t Mix() const { return (words_[0] ^ seed_) * 0x9E3779B97F4A7C15 >> 40; }
+  bool operator==(const BufferName& other) const {
+    return ((words_[0] ^ other.words_[0]) | (words_[1] ^ other.words_[1]) |
+            (words_[2] ^ other.words_[2]) | (bytes_ ^ other.bytes_) | (seed_ ^ other.seed_)) == 0;
+  }
+
+ private:
+  std::array<uint64_t, 3> words_ = {};
+  uint64_t bytes_ = 0;
+  uint64_t seed_ = 0;
+};
+
 // The vertices or indices of one buffer in guest memory.
 struct GuestData {
-  uint64_t key = 0;      // Names the bytes and the way they are converted.
+  BufferName name;
   uint32_t address = 0;  // Of bytes[0].
   std::span<const uint8_t> bytes;
   uint64_t host_bytes = 0;
@@ -28,12 +57,15 @@ class GuestBuffers {
   GuestBuffers(rhi::RenderDevice& device, PreHasher& pre_hasher, ConversionScratch& scratch)
       : device_(device), pre_hasher_(pre_hasher), scratch_(scratch) {}
 
+  // Once per frame, before its draws: takes the settings that the proofs follow.
+  void StartFrame();
+
   // convert(uint8_t*) writes data.host_bytes bytes; it runs only when the guest's have changed.
   // Null when the device is out of memory.
   template <typename Convert>
   const rhi::RenderBuffer* GuestBuffer(Frame& frame, const GuestData& data,
                                        const Convert& convert) {
-    CachedBuffer& entry = Entry(data.key);
+    CachedBuffer& entry = Entry(data.name);
     if (entry.last_used != frame.number && !ProveCurrent(frame, entry, data)) {
       uint8_t* memory = Replace(frame, entry, data.host_bytes);
       if (memory) scratch_.ConvertInto(memory, data.host_bytes, convert);
@@ -61,18 +93,23 @@ class GuestBuffers {
     PreHashTicket ticket;
   };
   struct MemoSlot {
-    uint64_t key = 0;
+    BufferName name;
     CachedBuffer* entry = nullptr;
   };
+  static constexpr size_t kMemoWays = 2;
 
-  CachedBuffer& Entry(uint64_t key) {
-    MemoSlot& slot = memo_[key % memo_.size()];
-    if (slot.key != key || !slot.entry) slot = {key, &entries_[key]};
-    return *slot.entry;
+  // The name's key is only worked out when the memo does not know the name.
+  CachedBuffer& Entry(const BufferName& name) {
+    MemoSlot* const set = &memo_[name.Mix() % (memo_.size() / kMemoWays) * kMemoWays];
+    if (set[0].entry && set[0].name == name) return *set[0].entry;
+    if (set[1].entry && set[1].name == name) return *set[1].entry;
+    set[1] = set[0];
+    set[0] = {name, &entries_[name.Key()]};
+    return *set[0].entry;
   }
   // When it returns false, the entry's digests already are those of the new data.
   bool ProveCurrent(Frame& frame, CachedBuffer& entry, const GuestData& data);
-  static bool WatchedClean(Frame& frame, const CachedBuffer& entry, const GuestData& data);
+  bool WatchedClean(Frame& frame, const CachedBuffer& entry, const GuestData& data) const;
   static bool SamplesMatch(const Frame& frame, const CachedBuffer& entry, const GuestData& data);
   bool HashMatches(Frame& frame, CachedBuffer& entry, const GuestData& data, bool watching);
   // Returns the memory of the entry's new buffer; null leaves the entry without one.
@@ -83,7 +120,13 @@ class GuestBuffers {
   PreHasher& pre_hasher_;
   ConversionScratch& scratch_;
   std::unordered_map<uint64_t, CachedBuffer> entries_;
-  std::array<MemoSlot, 4096> memo_ = {};  // Spares a lookup the map's pointer chasing.
+  // Spares a lookup the key's hash and the map's pointer chasing. Two ways, most recent first, for
+  // about as many buffers as a frame draws from.
+  std::array<MemoSlot, 16384> memo_ = {};
+  // The settings of this frame.
+  bool exact_ = false;
+  bool watching_ = false;
+  bool verifying_ = false;
   uint64_t bytes_ = 0;
   uint64_t budget_reports_ = 0;
 };

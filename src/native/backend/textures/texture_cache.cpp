@@ -3,11 +3,11 @@
 #include <xxhash.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "base/log.h"
 #include "native/backend/frame/cvars.h"
+#include "native/backend/textures/content_digest.h"
 #include "native/backend/textures/eviction.h"
 
 namespace sarn::native {
@@ -39,29 +39,6 @@ rhi::RenderTextureDesc DescribeTexture(const DecodedTexture& decoded) {
           .mipLevels = decoded.mip_count,
           .format = decoded.format};
 }
-
-bool HoldsOnlyZeros(std::span<const uint8_t> data) {
-  return data[0] == 0 && std::memcmp(data.data(), data.data() + 1, data.size() - 1) == 0;
-}
-
-// What is known of the decoded bytes as they go by, so that none is read again.
-class ContentDigest final : public DecodeObserver {
- public:
-  ContentDigest() { XXH3_64bits_reset(&state_); }
-
-  void Decoded(std::span<const uint8_t> bytes) override {
-    XXH3_64bits_update(&state_, bytes.data(), bytes.size());
-    all_zero_ = all_zero_ && HoldsOnlyZeros(bytes);
-  }
-
-  // The same as the hash of all the bytes at once.
-  uint64_t Hash() const { return XXH3_64bits_digest(&state_); }
-  bool AllZero() const { return all_zero_; }
-
- private:
-  XXH3_state_t state_;
-  bool all_zero_ = true;
-};
 
 }  // namespace
 
