@@ -264,6 +264,39 @@ TEST_P(Frames, NotesTellWhatBecameOfEachDraw) {
               ElementsAre(1, 1, 1));
 }
 
+TEST_P(Frames, DrawDataRewrittenAfterCaptureIsCountedAndReported) {
+  const DrawCommand kept = GuestRect(kSquare);
+  const DrawCommand rewritten = GuestRect(kSquare);
+  const uint64_t kept_hash = DrawDataHash(kept, PhysicalMemory::OfRuntime());
+  const uint64_t rewritten_hash = DrawDataHash(rewritten, PhysicalMemory::OfRuntime());
+  const auto draw = [&](const DrawCommand& geometry, uint64_t hash, uint64_t pixel_shader,
+                        bool copied) {
+    frame_.SetShaders({kUnknownShader, pixel_shader});
+    DrawCommand& draw = frame_.Draw(geometry);
+    draw.data_hash = hash;
+    if (copied) {
+      static_cast<GeometrySnapshot&>(draw) =
+          CopyGeometry(draw, PhysicalMemory::OfRuntime(), frame_.packet().arena).value();
+    }
+  };
+  for (int i = 0; i < 2; ++i) draw(kept, kept_hash, kUnknownShader, false);
+  // Seven pixel shaders, of which the report names the first six it met.
+  for (uint64_t shader = 7; shader >= 1; --shader) draw(rewritten, rewritten_hash, shader, false);
+  for (int i = 0; i < 3; ++i) draw(rewritten, rewritten_hash, kUnknownShader, true);
+  draw(kept, 0, kUnknownShader, true);
+  harness_.guest().Write(rewritten.streams[0].address, Corners(kScreen));
+  Submit();
+  EXPECT_EQ(harness_.stats().read_after_rewrite, 7u);
+
+  for (int frame = 1; frame < 300; ++frame) Submit();
+  harness_.Finish();
+  EXPECT_THAT(log_.Containing("draw data rewritten after capture"),
+              ElementsAre("[native] draw data rewritten after capture: 10 of 12 draws, 3 of them "
+                          "drawn from the capture copy (4 draws copied; others ps "
+                          "0000000000000002 0000000000000003 0000000000000004 0000000000000005 "
+                          "0000000000000006 0000000000000007)"));
+}
+
 TEST_P(Frames, MultisampledDrawsAreLoggedForTheFramesAsked) {
   harness_.SetCvar("sarn_native_msaa_draws", "2");
   for (int i = 0; i < 3; ++i) {
