@@ -218,6 +218,44 @@ TEST_P(Frames, AQueryAroundHundredsOfClearsAddsUpItsPartsWithinThePool) {
   }
 }
 
+// Only single-sample targets of 1280 pixels and more are scaled. A four-sample surface that is
+// drawn into its single-sample alias of twice the size counts as many samples there.
+TEST(BackendQueries, CountGuestSamplesWhateverTheScaleAndSampleCountOfTheTarget) {
+  for (const platform::Host host : {platform::Host::kWindows, platform::Host::kAndroid}) {
+    const LogLines log;
+    BackendHarness harness({.host = host, .cvars = {{"sarn_native_render_scale", "0.75"}}});
+    PacketBuilder frame;
+    frame.SetShaders(harness.SolidShaders());
+    const auto query = [&](uint32_t query, uint32_t pitch, uint32_t rows, uint32_t msaa,
+                           Rect rect) {
+      frame.SetSurface(pitch, rows, msaa);
+      frame.BeginQuery(query);
+      frame.DrawRect(rect);
+      frame.EndQuery(query, query);
+    };
+    query(1, 1280, 720, 0, kSquare);
+    query(2, 640, 360, 0, kSquare);
+    query(3, 320, 180, 2, kSquare);
+    // This draw finds the four-sample picture newer than its own, and copies it over first.
+    query(4, 640, 360, 0, {0, 0, 40, 40});
+    query(5, 320, 180, 2, kSquare);
+    // Parts of one query in passes of two scales.
+    frame.SetSurface(1280, 720);
+    frame.BeginQuery(6);
+    frame.DrawRect(kSquare);
+    frame.SetSurface(640, 360);
+    frame.DrawRect(kSquare);
+    frame.EndQuery(6, 6);
+    harness.Run(frame.packet());
+    EXPECT_THAT(
+        harness.query_results,
+        ElementsAre(Result{1, 1, 32 * 32}, Result{2, 2, 32 * 32}, Result{3, 3, 4 * 32 * 32},
+                    Result{4, 4, 40 * 40}, Result{5, 5, 4 * 32 * 32}, Result{6, 6, 2 * 32 * 32}))
+        << static_cast<int>(host);
+    EXPECT_THAT(log.Containing("msaa redirect: color 000 pitch 320"), SizeIs(1));
+  }
+}
+
 TEST(BackendQueries, AtMost1024AFrameAndNoneInShadowMode) {
   for (const auto& [mode, published] : {std::pair{"on", 1024}, {"shadow", 0}}) {
     BackendHarness harness({.cvars = {{"sarn_native", mode}}});
