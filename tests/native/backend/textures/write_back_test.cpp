@@ -238,6 +238,25 @@ TEST_P(WriteBacks, ATiledResolveFetchedAsLinearShowsTheTiledOrder) {
               testing::SizeIs(2));
 }
 
+TEST_P(WriteBacks, WhatTheGameWritesOverAWrittenBackResolveIsSampled) {
+  const game::TextureDesc desc = {k8888, 64, 64};
+  const game::FetchConstant texture = harness_.NewTexture(desc);
+  game::FetchConstant smaller = texture;
+  smaller.words[2] = 31 | 31 << 13;
+  frame_.Clear(kClearColor, kRed);
+  frame_.Resolve(texture);
+  Finish();
+  ASSERT_EQ(LoadBig<uint32_t>(Memory(texture).data()), Texel(kRed));
+
+  game::TextureTiler(desc).Fill(Memory(texture).data(), 0, [](auto...) { return Texel(kGreen); });
+  DrawTexture(texture, kSquare);
+  DrawTexture(smaller, {0, 48, 16, 64});
+  const Picture picture = Show();
+  EXPECT_EQ(picture.At(20, 20), kGreen);
+  EXPECT_EQ(picture.At(4, 50), kGreen);
+  EXPECT_EQ(picture.Count(kGreen), 32 * 32 + 16 * 16);
+}
+
 TEST_P(WriteBacks, AVertexShaderFetchesWhatWasJustResolved) {
   const Shaders fetching = harness_.Install(
       "r0 = vfetchIndirect(kColor0, 0); oPos = iPosition0; oColor0 = r0;", "oC0 = iColor0;");
