@@ -456,16 +456,36 @@ TEST(PhaseClock, ATimedDrawCountsForTheDrawsAndFramesThatAreNot) {
   EXPECT_LE(total_ms, 32 * timed_draw.count());
 }
 
+// With the geometry shader or without.
+BackendHarness::Options RectListsDrawnBy(const char* use_shader,
+                                         platform::Host host = platform::Host::kWindows) {
+  return {.host = host,
+          .cvars = {{"sarn_native_rect_gs", use_shader}},
+          .prepare_device = [](SpyDevice& device) {
+            device.capabilities.maxGeometryInputComponents = 128;
+          }};
+}
+
 // The software driver admits to fewer geometry-shader inputs than this shader has, yet runs it.
 // The validation layer may say so, and nothing else.
+Picture ShowRectLists(BackendHarness& harness, PacketBuilder& frame) {
+  testing::TestPartResultArray complaints;
+  Picture picture;
+  {
+    const testing::ScopedFakeTestPartResultReporter intercept(&complaints);
+    picture = harness.Show(frame);
+  }
+  for (int i = 0; i < complaints.size(); ++i) {
+    EXPECT_THAT(complaints.GetTestPartResult(i).message(), HasSubstr("maxGeometryInputComponents"));
+  }
+  return picture;
+}
+
 TEST(RectListShader, CompletesRectanglesLikeTheCpu) {
   std::vector<Picture> pictures;
   for (const char* use_shader : {"true", "false"}) {
     const LogLines log;
-    BackendHarness harness(
-        {.cvars = {{"sarn_native_rect_gs", use_shader}}, .prepare_device = [](SpyDevice& device) {
-           device.capabilities.maxGeometryInputComponents = 128;
-         }});
+    BackendHarness harness(RectListsDrawnBy(use_shader));
     EXPECT_EQ(log.Containing("rect lists expanded on the CPU").size(), pictures.size());
     PacketBuilder frame;
     frame.SetShaders(
@@ -478,18 +498,50 @@ TEST(RectListShader, CompletesRectanglesLikeTheCpu) {
       draw.start = start;
       draw.count = 3;
     }
-    testing::TestPartResultArray complaints;
-    {
-      const testing::ScopedFakeTestPartResultReporter intercept(&complaints);
-      pictures.push_back(harness.Show(frame));
-    }
-    for (int i = 0; i < complaints.size(); ++i) {
-      EXPECT_THAT(complaints.GetTestPartResult(i).message(),
-                  HasSubstr("maxGeometryInputComponents"));
-    }
+    pictures.push_back(ShowRectLists(harness, frame));
   }
   EXPECT_EQ(pictures[0].Count(kWhite), 2u * 16 * 16);
   EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+TEST(RectListShader, GivesAShaderThatFetchesForItselfTheGuestsVertexNumbers) {
+  constexpr Rect kFirst = {16, 8, 48, 40}, kSecond = {64, 8, 96, 40};
+  for (const auto& [use_shader, host] : {std::pair{"true", platform::Host::kWindows},
+                                         {"false", platform::Host::kWindows},
+                                         {"false", platform::Host::kAndroid}}) {
+    BackendHarness harness(RectListsDrawnBy(use_shader, host));
+    PacketBuilder frame;
+    frame.SetShaders(
+        harness.Install("r0 = vfetchIndirect(kColor0, iVertexId); oPos = iPosition0; oColor0 = r0;",
+                        "oC0 = iColor0;"));
+    frame.Clear(kClearColor, kBlack);
+    // Four vertices that the draw passes over, then three corners of each square.
+    std::vector<uint8_t> positions(10 * 8), colors(10 * 4);
+    game::VertexPacker position(positions.data()), color(colors.data());
+    for (int i = 0; i < 4; ++i) {
+      position.Put(Type::kFloat2, 0, 0);
+      color.Put(Type::kUByte4N, 1, 0, 0, 1);
+    }
+    for (const auto& [rect, rgb] : {std::pair{kFirst, Float4{0, 1, 0}}, {kSecond, {0, 0, 1}}}) {
+      for (const auto& [x, y] :
+           {std::pair{rect.x1, rect.y1}, {rect.x2, rect.y1}, {rect.x1, rect.y2}}) {
+        const Float4 clip = frame.Clip(x, y);
+        position.Put(Type::kFloat2, clip[0], clip[1]);
+        color.Put(Type::kUByte4N, rgb[0], rgb[1], rgb[2], 1);
+      }
+    }
+    DrawCommand draw;
+    Declare(draw, {{0, 0, Type::kFloat2, Usage::kPosition}, {1, 0, Type::kUByte4N, Usage::kColor}});
+    draw.primitive = kRectList;
+    draw.start = 4;
+    draw.count = 6;
+    draw.streams[0] = {harness.guest().Store(positions), 80, 0, 8, 2};
+    draw.streams[1] = {harness.guest().Store(colors), 40, 0, 4, 2};
+    frame.Draw(draw);
+    const Picture picture = ShowRectLists(harness, frame);
+    EXPECT_EQ(picture.RectOf(kGreen), kFirst) << use_shader << static_cast<int>(host);
+    EXPECT_EQ(picture.RectOf(kBlue), kSecond) << use_shader << static_cast<int>(host);
+  }
 }
 
 }  // namespace
