@@ -45,11 +45,8 @@ void CheckDrawData(Frame& frame, const DrawCommand& draw) {
 
 DrawNote MakeDrawNote(const FramePacket& packet, const DrawCommand& draw, const FrameStats& before,
                       const FrameStats& after) {
-  const xenos_regs::RegisterImage registers = packet.Registers(draw.regs_offset);
   DrawNote note = {.vs_hash = draw.vs_hash,
                    .ps_hash = draw.ps_hash,
-                   .rt = registers.Color(0).word,
-                   .ds = registers.Depth().word,
                    .vb = draw.streams[0].address,
                    .vb_offset = draw.streams[0].offset,
                    .vb_stride = draw.streams[0].stride,
@@ -63,6 +60,13 @@ DrawNote MakeDrawNote(const FramePacket& packet, const DrawCommand& draw, const 
                    .skipped = after.skipped != before.skipped,
                    .uploads = static_cast<uint8_t>(
                        std::min(after.texture_uploads - before.texture_uploads, 255u))};
+  // The draw path skips a draw whose block lies outside the packet; its note only lacks the words.
+  const auto registers = packet.Bytes(draw.regs_offset, xenos_regs::kImageBytes);
+  if (!registers.empty()) {
+    const xenos_regs::RegisterImage image(registers.data());
+    note.rt = image.Color(0).word;
+    note.ds = image.Depth().word;
+  }
   NoteTextures(packet.Bytes(draw.fetch_offset, kFetchBlockBytes), note);
   if (draw.vs_consts_offset != 0) {
     NoteConstants(packet.Bytes(draw.vs_consts_offset, sizeof(note.vs_constants)), note);

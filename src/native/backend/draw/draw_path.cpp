@@ -227,8 +227,8 @@ bool DrawPath::BuildGeometry(Frame& frame, PreparedDraw& draw) {
 
   if (std::exchange(fetch_table_used_, sources.indirect_fetch())) draw.shared.vertex_fetch = {};
   if (sources.indirect_fetch()) {
-    draw.resolved_streams =
-        FillVertexFetchTable(frame, sources, resources_.memory_images, draw.shared.vertex_fetch);
+    draw.resolved_streams = FillVertexFetchTable(
+        frame, sources, draw.call, resources_.memory_images, draw.shared.vertex_fetch);
   }
   return true;
 }

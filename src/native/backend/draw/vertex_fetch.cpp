@@ -1,5 +1,6 @@
 #include "native/backend/draw/vertex_fetch.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "native/backend/geometry/draw_call.h"
@@ -12,8 +13,27 @@ struct StreamBase {
   bool resolved = false;
 };
 
-StreamBase FindBase(Frame& frame, const DrawSources& sources, MemoryImages& memory_images,
-                    uint32_t stream) {
+// Also the vertices that stand for the fourth corners, which fetch what the first corners do.
+std::optional<UploadRing::Allocation> CopyWithFourthCorners(Frame& frame,
+                                                            std::span<const uint8_t> bytes,
+                                                            uint32_t stride,
+                                                            const FourthCorners& fourth) {
+  const uint64_t size =
+      std::max<uint64_t>(bytes.size(), (uint64_t{fourth.first} + fourth.rects.size()) * stride);
+  const auto copy = frame.upload.Allocate(size, kGeometryAlignment);
+  if (!copy) return std::nullopt;
+  std::fill(std::ranges::copy(bytes, copy->data).out, copy->data + size, 0);
+  uint8_t* corner = copy->data + uint64_t{fourth.first} * stride;
+  for (const auto& rect : fourth.rects) {
+    const uint64_t first = uint64_t{rect[0]} * stride;
+    if (first + stride <= bytes.size()) std::copy_n(&bytes[first], stride, corner);
+    corner += stride;
+  }
+  return copy;
+}
+
+StreamBase FindBase(Frame& frame, const DrawSources& sources, const DrawCall& call,
+                    MemoryImages& memory_images, uint32_t stream) {
   const StreamDesc& desc = sources.draw().streams[stream];
   if (!sources.IsInline(stream) && desc.offset == 0) {
     const uint64_t resolved =
@@ -22,13 +42,15 @@ StreamBase FindBase(Frame& frame, const DrawSources& sources, MemoryImages& memo
   }
   const std::span<const uint8_t> bytes = sources.StreamBytes(stream);
   if (bytes.empty()) return {};
-  const auto copy = frame.upload.Upload(bytes, kGeometryAlignment);
+  const auto copy = call.fourth_corners && desc.stride != 0
+                        ? CopyWithFourthCorners(frame, bytes, desc.stride, *call.fourth_corners)
+                        : frame.upload.Upload(bytes, kGeometryAlignment);
   return {copy ? copy->device_address : 0};
 }
 
 }  // namespace
 
-StreamSet FillVertexFetchTable(Frame& frame, const DrawSources& sources,
+StreamSet FillVertexFetchTable(Frame& frame, const DrawSources& sources, const DrawCall& call,
                                MemoryImages& memory_images, VertexFetchTable& table) {
   std::array<std::optional<StreamBase>, kMaxStreams> bases;
   StreamSet resolved;
@@ -36,7 +58,7 @@ StreamSet FillVertexFetchTable(Frame& frame, const DrawSources& sources,
     const auto slot = vertex_layout::InputLocation(element.usage, element.usage_index);
     if (!slot || element.stream >= kMaxStreams) continue;
     std::optional<StreamBase>& base = bases[element.stream];
-    if (!base) base = FindBase(frame, sources, memory_images, element.stream);
+    if (!base) base = FindBase(frame, sources, call, memory_images, element.stream);
     if (base->address == 0) continue;
 
     const StreamDesc& stream = sources.draw().streams[element.stream];

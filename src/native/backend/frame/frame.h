@@ -12,6 +12,7 @@
 namespace sarn::native {
 
 class FrameObserver;
+class OcclusionQueries;
 
 // The settings that must not change in the middle of a frame.
 struct FrameSettings {
@@ -46,8 +47,8 @@ struct Frame {
   FrameObserver* observer = nullptr;
   // The frame is being dumped: shortcuts that would hide work from the observer are off.
   bool dumping = false;
-  // An occlusion query is running, and would count the samples of any draw.
-  bool counting = false;
+  // Set while an occlusion query runs, which would count the samples of any draw.
+  OcclusionQueries* counting = nullptr;
 };
 
 }  // namespace sarn::native

@@ -14,7 +14,7 @@ constexpr std::string_view kPassReason = "occlusion query";
 }  // namespace
 
 OcclusionQueries::OcclusionQueries(const DeviceObjects& objects, RenderPasses& passes)
-    : passes_(passes), pixel_area_(objects.render_scale * objects.render_scale) {
+    : passes_(passes) {
   if (!objects.native_on) return;
   for (Slot& slot : slots_) slot.pool = objects.device.createOcclusionQueryPool(kQueries);
 }
@@ -38,12 +38,13 @@ void OcclusionQueries::Collect(uint32_t slot_index, BackendClient& client) {
   if (slot.counts.empty()) return;
   slot.pool->queryFirstResults(static_cast<uint32_t>(slot.counts.size()));
   const uint64_t* result = slot.pool->getResults();
-  uint64_t samples = 0;
+  double samples = 0;
   for (const Count& count : slot.counts) {
-    samples = (count.resumed ? samples : 0) + *result++;
+    const double part = static_cast<double>(*result++);
+    samples =
+        (count.resumed ? samples : 0) + (count.pixel_area != 0 ? part / count.pixel_area : part);
     if (count.serial == 0) continue;
-    client.PublishQueryResult(count.query, count.serial,
-                              static_cast<uint64_t>(static_cast<double>(samples) / pixel_area_));
+    client.PublishQueryResult(count.query, count.serial, static_cast<uint64_t>(samples));
   }
   slot.counts.clear();
 }
@@ -56,15 +57,25 @@ void OcclusionQueries::BeginCount(Frame& frame, const Count& count) {
   if (index == 0) frame.list.resetQueryPool(slot.pool.get(), 0, kQueries);
   frame.list.beginOcclusionQuery(slot.pool.get(), index);
   slot.counts.push_back(count);
-  frame.counting = true;
+  frame.counting = this;
 }
 
 bool OcclusionQueries::EndCount(Frame& frame) {
-  if (!std::exchange(frame.counting, false)) return false;
+  if (!std::exchange(frame.counting, nullptr)) return false;
   const Slot& slot = slots_[frame.slot];
   passes_.EndPass(frame, kPassReason);
   frame.list.endOcclusionQuery(slot.pool.get(), static_cast<uint32_t>(slot.counts.size() - 1));
   return true;
+}
+
+void OcclusionQueries::PassBegins(Frame& frame, float scale) {
+  const float pixel_area = scale * scale;
+  Count& count = slots_[frame.slot].counts.back();
+  if (count.pixel_area == 0) count.pixel_area = pixel_area;
+  if (count.pixel_area == pixel_area) return;
+  const uint32_t query = count.query;
+  EndCount(frame);
+  BeginCount(frame, {.query = query, .resumed = true, .pixel_area = pixel_area});
 }
 
 }  // namespace sarn::native

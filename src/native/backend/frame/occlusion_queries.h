@@ -34,6 +34,10 @@ class OcclusionQueries {
   // A query that is still open publishes nothing.
   void FinishFrame(Frame& frame) { EndCount(frame); }
 
+  // While a query runs, before a pass on targets of this scale begins. Only single-sample targets
+  // are scaled, and each part of a query counts its samples by the scale of its passes.
+  void PassBegins(Frame& frame, float scale);
+
   // After the slot's fence: publishes the count of every query that the game ended, in guest
   // samples.
   void Collect(uint32_t slot, BackendClient& client);
@@ -44,6 +48,7 @@ class OcclusionQueries {
     uint32_t query = 0;
     uint32_t serial = 0;   // 0 unless the game ended its query here.
     bool resumed = false;  // Adds to the count before it.
+    float pixel_area = 0;  // Host samples per guest sample; 0 until a pass begins in it.
   };
   struct Slot {
     std::unique_ptr<rhi::RenderQueryPool> pool;
@@ -55,7 +60,6 @@ class OcclusionQueries {
   bool EndCount(Frame& frame);
 
   RenderPasses& passes_;
-  const float pixel_area_;  // Host pixels per guest pixel.
   std::array<Slot, kFrameSlots> slots_;
 };
 

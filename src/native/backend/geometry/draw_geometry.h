@@ -31,19 +31,27 @@ class DrawGeometryBuilder {
   const RectLists& rect_lists() const { return rect_lists_; }
 
  private:
-  // Each returns a view without a buffer on failure.
+  // Each returns a view without a buffer on failure. The vertex buffer holds `named` vertices from
+  // the call's first, zero beyond the guest's.
   rhi::RenderVertexBufferView CachedStream(Frame& frame, const StreamDesc& stream,
                                            const StreamSource& source,
-                                           const vertex_layout::StreamFormat& format);
+                                           const vertex_layout::StreamFormat& format,
+                                           uint64_t named);
   rhi::RenderVertexBufferView UploadStream(Frame& frame, const StreamSource& source,
-                                           const vertex_layout::StreamFormat& format);
+                                           const vertex_layout::StreamFormat& format,
+                                           uint64_t named);
+  // Also gives the highest index, plus 1.
   rhi::RenderIndexBufferView ConvertIndices(Frame& frame, const DrawCommand& draw,
-                                            const IndexSource& source);
+                                            const IndexSource& source, uint64_t& end);
 
-  // Each completes a call that has its vertex buffers.
-  bool SetIndices(Frame& frame, const DrawSources& sources, DrawCall& call);
-  static bool SetTriangleList(Frame& frame, const DrawSources& sources, DrawCall& call);
-  static bool SetVertexRange(const DrawSources& sources, uint32_t available, DrawCall& call);
+  // Each completes a call but for its vertex buffers, and returns the vertices that it names from
+  // its first; empty when there is nothing to draw. `available` is those of the longest stream.
+  std::optional<uint64_t> SetIndices(Frame& frame, const DrawSources& sources,
+                                     uint32_t shortest_stream, DrawCall& call);
+  static std::optional<uint64_t> SetTriangleList(Frame& frame, const DrawSources& sources,
+                                                 DrawCall& call);
+  static std::optional<uint64_t> SetVertexRange(const DrawSources& sources, uint32_t available,
+                                                DrawCall& call);
 
   const bool use_rect_gs_;
   ConversionScratch scratch_;

@@ -65,12 +65,23 @@ class GuestBuffers {
   template <typename Convert>
   const rhi::RenderBuffer* GuestBuffer(Frame& frame, const GuestData& data,
                                        const Convert& convert) {
+    uint64_t unused = 0;
+    return GuestBuffer(frame, data, convert, [] { return uint64_t{0}; }, unused);
+  }
+  // The same, and `summary` is what summarize() made of the guest's bytes when they last changed.
+  template <typename Convert, typename Summarize>
+  const rhi::RenderBuffer* GuestBuffer(Frame& frame, const GuestData& data, const Convert& convert,
+                                       const Summarize& summarize, uint64_t& summary) {
     CachedBuffer& entry = Entry(data.name);
     if (entry.last_used != frame.number && !ProveCurrent(frame, entry, data)) {
       uint8_t* memory = Replace(frame, entry, data.host_bytes);
-      if (memory) scratch_.ConvertInto(memory, data.host_bytes, convert);
+      if (memory) {
+        scratch_.ConvertInto(memory, data.host_bytes, convert);
+        entry.summary = summarize();
+      }
     }
     entry.last_used = frame.number;
+    summary = entry.summary;
     return entry.buffer.get();
   }
 
@@ -91,6 +102,7 @@ class GuestBuffers {
     uint64_t sampled_hash = 0;
     uint64_t watch_epoch = 0;
     PreHashTicket ticket;
+    uint64_t summary = 0;
   };
   struct MemoSlot {
     BufferName name;

@@ -104,4 +104,32 @@ void RectExpand(std::span<const RectCorners> rects, const HostVertices& vertices
   }
 }
 
+void RectNumberedVertices(std::span<const RectCorners> rects, const HostVertices& vertices,
+                          uint32_t fourth, uint8_t* target) {
+  const size_t stride = vertices.format.host_stride;
+  const size_t kept = std::min(vertices.bytes.size(), size_t{fourth} * stride);
+  target = std::fill_n(std::copy_n(vertices.bytes.data(), kept, target), fourth * stride - kept, 0);
+  for (const RectCorners& rect : rects) {
+    if (vertices.Holds(rect)) {
+      WriteFourthCorner(rect, vertices, target);
+    } else {
+      std::fill_n(target, stride, 0);
+    }
+    target += stride;
+  }
+}
+
+void RectNumberedIndices(std::span<const RectCorners> rects, uint32_t fourth, uint32_t* target) {
+  for (const RectCorners& rect : rects) {
+    if (std::ranges::find(rect, kNoVertex) != rect.end()) {
+      target = std::fill_n(target, kVerticesPerRect, 0);
+    } else {
+      target =
+          std::ranges::copy(std::array{rect[0], rect[1], rect[2], rect[2], rect[1], fourth}, target)
+              .out;
+    }
+    ++fourth;
+  }
+}
+
 }  // namespace sarn::native

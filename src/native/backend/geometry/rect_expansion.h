@@ -38,4 +38,13 @@ void PutRightAngleFirst(std::span<RectCorners> rects, const HostVertices& vertic
 // Writes kVerticesPerRect vertices for each rectangle; zeros for one that cannot be drawn.
 void RectExpand(std::span<const RectCorners> rects, const HostVertices& vertices, uint8_t* target);
 
+// For a vertex shader that fetches vertices itself, and so must see the guest's numbers: the
+// rectangles' corners keep theirs, and the fourth corner of rectangle r is vertex `fourth` + r.
+// Writes the vertices 0 to `fourth` - 1, zero where the stream has none, then the fourth corners.
+void RectNumberedVertices(std::span<const RectCorners> rects, const HostVertices& vertices,
+                          uint32_t fourth, uint8_t* target);
+// Writes kVerticesPerRect indices of those vertices for each rectangle; zeros for one that cannot
+// be drawn.
+void RectNumberedIndices(std::span<const RectCorners> rects, uint32_t fourth, uint32_t* target);
+
 }  // namespace sarn::native

@@ -59,6 +59,7 @@ bool RectLists::RectDraw(Frame& frame, const DrawSources& sources, const HostLay
   if (!FitsUploadRing(vertices, layout) || !RectGather(sources, rects_)) return false;
   const std::optional<Streams> streams = FindStreams(sources, layout);
   if (!streams) return false;
+  if (sources.indirect_fetch()) return NumberedDraw(frame, *streams, layout, call);
 
   const uint64_t content = ContentHash(*streams);
   Site& site = sites_[SiteKey(sources.draw(), layout)];
@@ -99,6 +100,37 @@ std::optional<RectLists::Streams> RectLists::FindStreams(const DrawSources& sour
     streams[stream] = Trim(*source, format, highest);
   }
   return streams;
+}
+
+// Not cached: such draws are few, and their shaders read guest memory anyway.
+bool RectLists::NumberedDraw(Frame& frame, const Streams& streams, const HostLayout& layout,
+                             DrawCall& call) {
+  const uint32_t fourth = HighestVertex(rects_) + 1;
+  const uint64_t vertices = uint64_t{fourth} + rects_.size();
+  if (!FitsUploadRing(vertices, layout)) return false;
+  ConvertCorners(frame, streams, layout);
+  for (uint32_t stream = 0; stream < kMaxStreams; ++stream) {
+    const StreamFormat& format = layout.streams[stream];
+    if (!format.used()) continue;
+    const auto bytes = static_cast<uint32_t>(vertices * format.host_stride);
+    const std::optional<UploadRing::Allocation> memory =
+        frame.upload.Allocate(bytes, kGeometryAlignment);
+    if (!memory) return false;
+    scratch_.ConvertInto(memory->data, bytes, [&](uint8_t* target) {
+      RectNumberedVertices(rects_, {format, converted_[stream]}, fourth, target);
+    });
+    call.vertex_buffers[stream] = {memory->Reference(), bytes};
+  }
+  const auto index_bytes = static_cast<uint32_t>(rects_.size() * kVerticesPerRect * 4);
+  const std::optional<UploadRing::Allocation> indices =
+      frame.upload.Allocate(index_bytes, kGeometryAlignment);
+  if (!indices) return false;
+  RectNumberedIndices(rects_, fourth, reinterpret_cast<uint32_t*>(indices->data));
+  call.indices = {indices->Reference(), index_bytes, rhi::RenderFormat::R32_UINT};
+  call.count = static_cast<uint32_t>(rects_.size() * kVerticesPerRect);
+  fourth_corners_ = {fourth, rects_};
+  call.fourth_corners = &fourth_corners_;
+  return true;
 }
 
 uint64_t RectLists::ContentHash(const Streams& streams) const {

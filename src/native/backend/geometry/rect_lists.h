@@ -46,6 +46,9 @@ class RectLists {
 
   std::optional<Streams> FindStreams(const DrawSources& sources,
                                      const vertex_layout::HostLayout& layout) const;
+  // Into the upload ring, by the guest's vertex numbers.
+  bool NumberedDraw(Frame& frame, const Streams& streams, const vertex_layout::HostLayout& layout,
+                    DrawCall& call);
   uint64_t ContentHash(const Streams& streams) const;
   void ConvertCorners(Frame& frame, const Streams& streams,
                       const vertex_layout::HostLayout& layout);
@@ -63,6 +66,7 @@ class RectLists {
   // Of the draw being expanded.
   std::vector<RectCorners> rects_;
   std::array<std::vector<uint8_t>, kMaxStreams> converted_;
+  FourthCorners fourth_corners_;
 };
 
 }  // namespace sarn::native

@@ -11,8 +11,9 @@ namespace sarn::native {
 uint32_t TriangleCount(uint32_t primitive, uint32_t vertices);
 
 // Writes three indices for each triangle. A guest index beyond the data becomes 0; without
-// `indices` the vertices are numbered from `first_vertex`.
-void WriteTriangles(uint32_t primitive, uint32_t triangles, const IndexSource* indices,
-                    uint32_t first_vertex, uint8_t* target);
+// `indices` the vertices are numbered from `first_vertex`. Returns the highest index written,
+// plus 1.
+uint64_t WriteTriangles(uint32_t primitive, uint32_t triangles, const IndexSource* indices,
+                        uint32_t first_vertex, uint8_t* target);
 
 }  // namespace sarn::native

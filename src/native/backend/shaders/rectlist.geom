@@ -34,6 +34,8 @@ int RightAngleCorner() {
 }
 
 void EmitCorner(int corner) {
+  // The pixel shader of the flat diagnostic mode tells rectangles apart by it.
+  gl_PrimitiveID = gl_PrimitiveIDIn;
   gl_Position = gl_in[corner].gl_Position;
   for (int i = 0; i < kTexcoords; ++i) out_texcoord[i] = in_texcoord[corner][i];
   for (int i = 0; i < kColors; ++i) out_color[i] = in_color[corner][i];
@@ -41,6 +43,7 @@ void EmitCorner(int corner) {
 }
 
 void EmitOpposite(int a, int b, int c) {
+  gl_PrimitiveID = gl_PrimitiveIDIn;
   gl_Position = gl_in[b].gl_Position + gl_in[c].gl_Position - gl_in[a].gl_Position;
   for (int i = 0; i < kTexcoords; ++i) {
     out_texcoord[i] = in_texcoord[b][i] + in_texcoord[c][i] - in_texcoord[a][i];

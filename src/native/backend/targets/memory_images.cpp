@@ -7,7 +7,8 @@
 namespace sarn::native {
 
 uint64_t MemoryImages::ResolvedMemory(Frame& frame, uint32_t address, uint64_t stream_bytes) {
-  ResolvedTexture* const texture = resolved_.Latest(address);
+  ResolvedTexture* const texture =
+      resolved_.ResolveCurrent(frame, address) ? resolved_.Latest(address) : nullptr;
   if (!texture || !writer_.available()) return 0;
   const std::optional<GuestLayout> layout = GuestLayout::Of(texture->shape, texture->fetch);
   if (!layout || frame.memory.Range(address, layout->Bytes()).empty()) return 0;

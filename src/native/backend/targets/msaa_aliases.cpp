@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "native/backend/frame/occlusion_queries.h"
 
 namespace sarn::native {
 namespace {
@@ -31,7 +32,9 @@ void MsaaAliases::Repair(Frame& frame, RenderTarget& target) {
         "[native] msaa alias: surface {:03X} pitch {} (1x) takes the 4x MSAA pitch {} samples",
         target.surface.base, target.surface.pitch, source->surface.pitch);
   }
-  Stretch(frame, *source, target);
+  // The game's queries count its own draws alone.
+  if (!frame.counting) return Stretch(frame, *source, target);
+  frame.counting->Uncounted(frame, [&] { Stretch(frame, *source, target); });
 }
 
 void MsaaAliases::LearnDepthRedirect(const TargetSet& selected) {

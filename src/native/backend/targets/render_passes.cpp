@@ -6,6 +6,7 @@
 #include <string>
 
 #include "native/backend/frame/cvars.h"
+#include "native/backend/frame/occlusion_queries.h"
 
 namespace sarn::native {
 namespace {
@@ -52,6 +53,7 @@ bool RenderPasses::BeginPass(Frame& frame, const TargetSet& targets) {
 
   for (RenderTarget* color : targets.Colors()) Transition(frame, *color, Layout::COLOR_WRITE);
   if (targets.depth) Transition(frame, *targets.depth, Layout::DEPTH_WRITE);
+  if (frame.counting) frame.counting->PassBegins(frame, targets.Base()->scale);
   frame.list.setFramebuffer(framebuffer);
   if (frame.timer.timing()) frame.timer.PassStamp(frame.list, TimerLabel(targets));
   coarseness_ = CoarsenessOf(targets);

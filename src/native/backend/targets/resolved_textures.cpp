@@ -154,4 +154,12 @@ void ResolvedTextures::MarkWrittenBack(uint32_t address) {
   histories_[address].stamp.written_back = true;
 }
 
+void ResolvedTextures::WriteBackLanded(PhysicalMemory memory, uint32_t address) {
+  const auto found = histories_.find(address);
+  if (found == histories_.end()) return;
+  ResolveStamp& stamp = found->second.stamp;
+  stamp.sample = SampleGuest(memory, address, stamp.bytes);
+  stamp.written_back = false;
+}
+
 }  // namespace sarn::native

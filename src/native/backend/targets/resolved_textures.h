@@ -68,6 +68,8 @@ class ResolvedTextures {
   bool ResolveCurrent(const Frame& frame, uint32_t address);
   // The host itself will change that memory, which is no reason to distrust the resolve.
   void MarkWrittenBack(uint32_t address);
+  // The host has changed it: from now on a change is the game's again.
+  void WriteBackLanded(PhysicalMemory memory, uint32_t address);
 
   size_t size() const { return count_; }
 

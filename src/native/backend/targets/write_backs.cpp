@@ -24,7 +24,6 @@ void WriteBacks::QueueWriteback(Frame& frame, ResolvedTexture& texture, bool kee
   if (!slot.staging.Reserve(device_, frame.retired, kStagingBytes, rhi::RenderHeapType::READBACK)) {
     return;
   }
-  resolved_.MarkWrittenBack(texture.address);
 
   // A conversion that still lies ahead will read the new texels anyway; it only has to land later.
   const auto queued = std::ranges::find_if(slot.writebacks, [&](const Writeback& writeback) {
@@ -38,6 +37,7 @@ void WriteBacks::QueueWriteback(Frame& frame, ResolvedTexture& texture, bool kee
   const uint64_t offset = AlignUp(slot.used, kStagingAlignment);
   if (offset + layout->Bytes() > kStagingBytes) return;
   slot.used = offset + layout->Bytes();
+  resolved_.MarkWrittenBack(texture.address);
   const bool deferred = defer_ || keep_pass_open;
   slot.writebacks.push_back({&texture, *layout, offset, deferred});
   if (!deferred) writer_.WriteGuestLayout(frame, texture, *layout, slot.staging, offset);
@@ -63,6 +63,7 @@ void WriteBacks::FrameComplete(uint32_t slot_index, PhysicalMemory memory) {
       if (guest.empty()) continue;
       layout.CopyTexels({staged + offset, guest.size()}, guest);
       write_watch::Touch(texture->address, static_cast<uint32_t>(guest.size()));
+      resolved_.WriteBackLanded(memory, texture->address);
     }
     slot.staging.buffer->unmap();
   }

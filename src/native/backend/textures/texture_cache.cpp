@@ -95,9 +95,9 @@ TextureCache::CachedTexture& TextureCache::Entry(const TextureFetch& fetch) {
 }
 
 void TextureCache::Revalidate(Frame& frame, const TextureFetch& fetch, CachedTexture& entry) {
-  const uint64_t hash = entry.proof.FullCheck(frame, pre_hasher_, entry.bytes);
-  if ((entry.image && entry.proof.Matches(hash)) || Refresh(frame, fetch, entry)) {
-    entry.proof.Accept(frame, pre_hasher_, hash, entry.bytes);
+  const TextureProof::Found found = entry.proof.FullCheck(frame, pre_hasher_, entry.bytes);
+  if ((entry.image && entry.proof.Matches(found)) || Refresh(frame, fetch, entry)) {
+    entry.proof.Accept(frame, pre_hasher_, found, entry.bytes);
   }
   if (kept_.capacity() > kMaxKeptDecodeBytes) kept_ = {};
 }

@@ -19,9 +19,11 @@ bool TextureProof::HoldsCheaply(Frame& frame, uint64_t bytes) {
   return HoldsByWatch(frame) || HoldsBySample(frame, bytes);
 }
 
-uint64_t TextureProof::FullCheck(Frame& frame, const PreHasher& pre_hasher, uint64_t bytes) {
+TextureProof::Found TextureProof::FullCheck(Frame& frame, const PreHasher& pre_hasher,
+                                            uint64_t bytes) {
+  Found found;
   // Armed before hashing, so that no write falls between the two.
-  if (write_watch::Enabled() && !SARN_GET(sarn_native_exact_cache)) Rearm();
+  if (write_watch::Enabled() && !SARN_GET(sarn_native_exact_cache)) found.watch_epoch = Arm();
   ++frame.period.textures.full_checks;
   frame.period.textures.full_bytes += bytes;
 
@@ -32,15 +34,17 @@ uint64_t TextureProof::FullCheck(Frame& frame, const PreHasher& pre_hasher, uint
     const ScopedTimer timer(frame.period.textures.full_ms);
     item.Compute(frame.memory);
   }
-  sampled_hash_ = item.sampled;
-  last_sampled_match_ = last_full_check_ = frame.number;
-  return item.hash;
+  found.hash = item.hash;
+  found.sampled = item.sampled;
+  return found;
 }
 
-void TextureProof::Accept(const Frame& frame, PreHasher& pre_hasher, uint64_t hash,
+void TextureProof::Accept(const Frame& frame, PreHasher& pre_hasher, const Found& found,
                           uint64_t bytes) {
-  guest_hash_ = hash;
-  last_valid_ = frame.number;
+  guest_hash_ = found.hash;
+  sampled_hash_ = found.sampled;
+  watch_epoch_ = found.watch_epoch;
+  last_valid_ = last_sampled_match_ = last_full_check_ = frame.number;
   if (bytes <= kSmallResourceBytes) {
     ticket_ = pre_hasher.ListForNextFrame(frame, {.buffer = {}, .texture = ranges_});
   }
@@ -87,12 +91,13 @@ void TextureProof::VerifyWatch(Frame& frame) const {
   ++(pending ? counts.written_after_harvest : counts.missed_changes);
 }
 
-void TextureProof::Rearm() {
-  watch_epoch_ = write_watch::Watch(ranges_.base.address, ranges_.base.bytes);
-  if (watch_epoch_ != 0 && ranges_.mips.bytes != 0 &&
+uint64_t TextureProof::Arm() const {
+  const uint64_t epoch = write_watch::Watch(ranges_.base.address, ranges_.base.bytes);
+  if (epoch != 0 && ranges_.mips.bytes != 0 &&
       write_watch::Watch(ranges_.mips.address, ranges_.mips.bytes) == 0) {
-    watch_epoch_ = 0;
+    return 0;
   }
+  return epoch;
 }
 
 }  // namespace sarn::native

@@ -16,18 +16,26 @@ class TextureProof {
   // By an earlier proof, the write watch or a spot check. False says nothing either way.
   bool HoldsCheaply(Frame& frame, uint64_t bytes);
 
-  // Hashes all of the texture, and watches it from now on. Give the result to the two below.
-  uint64_t FullCheck(Frame& frame, const PreHasher& pre_hasher, uint64_t bytes);
-  bool Matches(uint64_t hash) const { return hash != 0 && hash == guest_hash_; }
-  // The cached texture now stands for the data that had this hash.
-  void Accept(const Frame& frame, PreHasher& pre_hasher, uint64_t hash, uint64_t bytes);
+  // What a full check found, and the watch that it armed.
+  struct Found {
+    uint64_t hash = 0;
+    uint64_t sampled = 0;
+    uint64_t watch_epoch = 0;
+  };
+
+  // Hashes all of the texture, and arms the watch. Give the result to the two below; until Accept()
+  // the proof stands for what it stood for before.
+  Found FullCheck(Frame& frame, const PreHasher& pre_hasher, uint64_t bytes);
+  bool Matches(const Found& found) const { return found.hash != 0 && found.hash == guest_hash_; }
+  // The cached texture now stands for the data that was found.
+  void Accept(const Frame& frame, PreHasher& pre_hasher, const Found& found, uint64_t bytes);
 
  private:
   bool WasProvenRecently(uint64_t frame_number, uint64_t bytes) const;
   bool HoldsByWatch(Frame& frame);
   bool HoldsBySample(Frame& frame, uint64_t bytes);
   void VerifyWatch(Frame& frame) const;
-  void Rearm();
+  uint64_t Arm() const;
 
   TextureRanges ranges_;
   uint64_t guest_hash_ = 0;

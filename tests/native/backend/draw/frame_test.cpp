@@ -218,6 +218,44 @@ TEST_P(Frames, AQueryAroundHundredsOfClearsAddsUpItsPartsWithinThePool) {
   }
 }
 
+// Only single-sample targets of 1280 pixels and more are scaled. A four-sample surface that is
+// drawn into its single-sample alias of twice the size counts as many samples there.
+TEST(BackendQueries, CountGuestSamplesWhateverTheScaleAndSampleCountOfTheTarget) {
+  for (const platform::Host host : {platform::Host::kWindows, platform::Host::kAndroid}) {
+    const LogLines log;
+    BackendHarness harness({.host = host, .cvars = {{"sarn_native_render_scale", "0.75"}}});
+    PacketBuilder frame;
+    frame.SetShaders(harness.SolidShaders());
+    const auto query = [&](uint32_t query, uint32_t pitch, uint32_t rows, uint32_t msaa,
+                           Rect rect) {
+      frame.SetSurface(pitch, rows, msaa);
+      frame.BeginQuery(query);
+      frame.DrawRect(rect);
+      frame.EndQuery(query, query);
+    };
+    query(1, 1280, 720, 0, kSquare);
+    query(2, 640, 360, 0, kSquare);
+    query(3, 320, 180, 2, kSquare);
+    // This draw finds the four-sample picture newer than its own, and copies it over first.
+    query(4, 640, 360, 0, {0, 0, 40, 40});
+    query(5, 320, 180, 2, kSquare);
+    // Parts of one query in passes of two scales.
+    frame.SetSurface(1280, 720);
+    frame.BeginQuery(6);
+    frame.DrawRect(kSquare);
+    frame.SetSurface(640, 360);
+    frame.DrawRect(kSquare);
+    frame.EndQuery(6, 6);
+    harness.Run(frame.packet());
+    EXPECT_THAT(
+        harness.query_results,
+        ElementsAre(Result{1, 1, 32 * 32}, Result{2, 2, 32 * 32}, Result{3, 3, 4 * 32 * 32},
+                    Result{4, 4, 40 * 40}, Result{5, 5, 4 * 32 * 32}, Result{6, 6, 2 * 32 * 32}))
+        << static_cast<int>(host);
+    EXPECT_THAT(log.Containing("msaa redirect: color 000 pitch 320"), SizeIs(1));
+  }
+}
+
 TEST(BackendQueries, AtMost1024AFrameAndNoneInShadowMode) {
   for (const auto& [mode, published] : {std::pair{"on", 1024}, {"shadow", 0}}) {
     BackendHarness harness({.cvars = {{"sarn_native", mode}}});
@@ -262,6 +300,39 @@ TEST_P(Frames, NotesTellWhatBecameOfEachDraw) {
   const FrameStats stats = harness_.stats();
   EXPECT_THAT((std::array{stats.draws, stats.skipped, stats.read_after_rewrite}),
               ElementsAre(1, 1, 1));
+}
+
+TEST_P(Frames, DrawDataRewrittenAfterCaptureIsCountedAndReported) {
+  const DrawCommand kept = GuestRect(kSquare);
+  const DrawCommand rewritten = GuestRect(kSquare);
+  const uint64_t kept_hash = DrawDataHash(kept, PhysicalMemory::OfRuntime());
+  const uint64_t rewritten_hash = DrawDataHash(rewritten, PhysicalMemory::OfRuntime());
+  const auto draw = [&](const DrawCommand& geometry, uint64_t hash, uint64_t pixel_shader,
+                        bool copied) {
+    frame_.SetShaders({kUnknownShader, pixel_shader});
+    DrawCommand& draw = frame_.Draw(geometry);
+    draw.data_hash = hash;
+    if (copied) {
+      static_cast<GeometrySnapshot&>(draw) =
+          CopyGeometry(draw, PhysicalMemory::OfRuntime(), frame_.packet().arena).value();
+    }
+  };
+  for (int i = 0; i < 2; ++i) draw(kept, kept_hash, kUnknownShader, false);
+  // Seven pixel shaders, of which the report names the first six it met.
+  for (uint64_t shader = 7; shader >= 1; --shader) draw(rewritten, rewritten_hash, shader, false);
+  for (int i = 0; i < 3; ++i) draw(rewritten, rewritten_hash, kUnknownShader, true);
+  draw(kept, 0, kUnknownShader, true);
+  harness_.guest().Write(rewritten.streams[0].address, Corners(kScreen));
+  Submit();
+  EXPECT_EQ(harness_.stats().read_after_rewrite, 7u);
+
+  for (int frame = 1; frame < 300; ++frame) Submit();
+  harness_.Finish();
+  EXPECT_THAT(log_.Containing("draw data rewritten after capture"),
+              ElementsAre("[native] draw data rewritten after capture: 10 of 12 draws, 3 of them "
+                          "drawn from the capture copy (4 draws copied; others ps "
+                          "0000000000000002 0000000000000003 0000000000000004 0000000000000005 "
+                          "0000000000000006 0000000000000007)"));
 }
 
 TEST_P(Frames, MultisampledDrawsAreLoggedForTheFramesAsked) {
@@ -385,16 +456,36 @@ TEST(PhaseClock, ATimedDrawCountsForTheDrawsAndFramesThatAreNot) {
   EXPECT_LE(total_ms, 32 * timed_draw.count());
 }
 
+// With the geometry shader or without.
+BackendHarness::Options RectListsDrawnBy(const char* use_shader,
+                                         platform::Host host = platform::Host::kWindows) {
+  return {.host = host,
+          .cvars = {{"sarn_native_rect_gs", use_shader}},
+          .prepare_device = [](SpyDevice& device) {
+            device.capabilities.maxGeometryInputComponents = 128;
+          }};
+}
+
 // The software driver admits to fewer geometry-shader inputs than this shader has, yet runs it.
 // The validation layer may say so, and nothing else.
+Picture ShowRectLists(BackendHarness& harness, PacketBuilder& frame) {
+  testing::TestPartResultArray complaints;
+  Picture picture;
+  {
+    const testing::ScopedFakeTestPartResultReporter intercept(&complaints);
+    picture = harness.Show(frame);
+  }
+  for (int i = 0; i < complaints.size(); ++i) {
+    EXPECT_THAT(complaints.GetTestPartResult(i).message(), HasSubstr("maxGeometryInputComponents"));
+  }
+  return picture;
+}
+
 TEST(RectListShader, CompletesRectanglesLikeTheCpu) {
   std::vector<Picture> pictures;
   for (const char* use_shader : {"true", "false"}) {
     const LogLines log;
-    BackendHarness harness(
-        {.cvars = {{"sarn_native_rect_gs", use_shader}}, .prepare_device = [](SpyDevice& device) {
-           device.capabilities.maxGeometryInputComponents = 128;
-         }});
+    BackendHarness harness(RectListsDrawnBy(use_shader));
     EXPECT_EQ(log.Containing("rect lists expanded on the CPU").size(), pictures.size());
     PacketBuilder frame;
     frame.SetShaders(
@@ -407,18 +498,50 @@ TEST(RectListShader, CompletesRectanglesLikeTheCpu) {
       draw.start = start;
       draw.count = 3;
     }
-    testing::TestPartResultArray complaints;
-    {
-      const testing::ScopedFakeTestPartResultReporter intercept(&complaints);
-      pictures.push_back(harness.Show(frame));
-    }
-    for (int i = 0; i < complaints.size(); ++i) {
-      EXPECT_THAT(complaints.GetTestPartResult(i).message(),
-                  HasSubstr("maxGeometryInputComponents"));
-    }
+    pictures.push_back(ShowRectLists(harness, frame));
   }
   EXPECT_EQ(pictures[0].Count(kWhite), 2u * 16 * 16);
   EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+TEST(RectListShader, GivesAShaderThatFetchesForItselfTheGuestsVertexNumbers) {
+  constexpr Rect kFirst = {16, 8, 48, 40}, kSecond = {64, 8, 96, 40};
+  for (const auto& [use_shader, host] : {std::pair{"true", platform::Host::kWindows},
+                                         {"false", platform::Host::kWindows},
+                                         {"false", platform::Host::kAndroid}}) {
+    BackendHarness harness(RectListsDrawnBy(use_shader, host));
+    PacketBuilder frame;
+    frame.SetShaders(
+        harness.Install("r0 = vfetchIndirect(kColor0, iVertexId); oPos = iPosition0; oColor0 = r0;",
+                        "oC0 = iColor0;"));
+    frame.Clear(kClearColor, kBlack);
+    // Four vertices that the draw passes over, then three corners of each square.
+    std::vector<uint8_t> positions(10 * 8), colors(10 * 4);
+    game::VertexPacker position(positions.data()), color(colors.data());
+    for (int i = 0; i < 4; ++i) {
+      position.Put(Type::kFloat2, 0, 0);
+      color.Put(Type::kUByte4N, 1, 0, 0, 1);
+    }
+    for (const auto& [rect, rgb] : {std::pair{kFirst, Float4{0, 1, 0}}, {kSecond, {0, 0, 1}}}) {
+      for (const auto& [x, y] :
+           {std::pair{rect.x1, rect.y1}, {rect.x2, rect.y1}, {rect.x1, rect.y2}}) {
+        const Float4 clip = frame.Clip(x, y);
+        position.Put(Type::kFloat2, clip[0], clip[1]);
+        color.Put(Type::kUByte4N, rgb[0], rgb[1], rgb[2], 1);
+      }
+    }
+    DrawCommand draw;
+    Declare(draw, {{0, 0, Type::kFloat2, Usage::kPosition}, {1, 0, Type::kUByte4N, Usage::kColor}});
+    draw.primitive = kRectList;
+    draw.start = 4;
+    draw.count = 6;
+    draw.streams[0] = {harness.guest().Store(positions), 80, 0, 8, 2};
+    draw.streams[1] = {harness.guest().Store(colors), 40, 0, 4, 2};
+    frame.Draw(draw);
+    const Picture picture = ShowRectLists(harness, frame);
+    EXPECT_EQ(picture.RectOf(kGreen), kFirst) << use_shader << static_cast<int>(host);
+    EXPECT_EQ(picture.RectOf(kBlue), kSecond) << use_shader << static_cast<int>(host);
+  }
 }
 
 }  // namespace

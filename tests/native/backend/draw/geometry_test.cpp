@@ -1,5 +1,6 @@
 // Where a draw's vertices and indices come from, and how long their host copies last.
 #include <algorithm>
+#include <numeric>
 
 #include "native/backend/frame/upload_ring.h"
 #include "native/backend/geometry/conversion_scratch.h"
@@ -228,6 +229,60 @@ TEST_P(Geometry, AShaderThatFetchesForItselfReadsTheWholeGuestStream) {
   const Picture picture = Show();
   EXPECT_EQ(picture.RectOf(kRed), kSquare);
   EXPECT_EQ(picture.RectOf(kBlue), (Rect{100, 100, 120, 120}));
+}
+
+// Inline colours come from the upload ring, where what follows them is no colour of theirs: the
+// second square's vertices lie where the next draw's constants do.
+TEST_P(Geometry, VerticesBeyondAShortStreamAreZeroInEveryTopology) {
+  constexpr uint32_t kSecondVertex = 72;
+  constexpr Rect kFirst = {16, 8, 48, 40}, kSecond = {64, 8, 96, 40};
+  const Shaders solid = harness_.SolidShaders();
+  // Zero is transparent black, which the clear is not.
+  const Shaders colored = harness_.Install("oC0 = iColor0;");
+  const std::pair<uint32_t, std::vector<uint32_t>> primitives[] = {
+      {kTriangleList, {0, 1, 2, 2, 1, 3}}, {kQuadList, {0, 1, 3, 2}}};
+  for (const auto& [primitive, order] : primitives) {
+    for (const bool indexed : {false, true}) {
+      // Vertices in one point between the squares.
+      std::vector<uint8_t> positions(8 * (kSecondVertex + order.size()));
+      for (const auto& [rect, first] : {std::pair{kFirst, 0u}, {kSecond, kSecondVertex}}) {
+        const std::vector<uint8_t> corners = Corners(rect);
+        for (size_t i = 0; i < order.size(); ++i) {
+          std::copy_n(&corners[8 * order[i]], 8, &positions[8 * (first + i)]);
+        }
+      }
+      std::vector<uint8_t> colors(4 * order.size());
+      game::VertexPacker packer(colors.data());
+      for (size_t i = 0; i < order.size(); ++i) packer.Put(Type::kColor, 0, 1, 0, 1);
+      DrawCommand draw;
+      Declare(draw, {{0, 0, Type::kColor, Usage::kColor}, {1, 0, Type::kFloat2, Usage::kPosition}});
+      draw.primitive = primitive;
+      draw.count = kSecondVertex + order.size();
+      draw.inline_data = true;
+      draw.inline_vertex_offset = frame_.Append(colors);
+      draw.inline_vertex_bytes = colors.size();
+      draw.streams[0] = {.size = static_cast<uint32_t>(colors.size()), .stride = 4, .endian = 2};
+      draw.streams[1] = GuestStream(positions, 8);
+      if (indexed) {
+        std::vector<uint32_t> indices(draw.count);
+        std::iota(indices.begin(), indices.end(), 0);
+        SetIndices(draw, indices);
+      }
+      frame_.SetShaders(colored);
+      frame_.Draw(draw);
+      // A draw whose constants follow the colours.
+      frame_.SetShaders(solid);
+      for (uint32_t i = 1; i < 8; ++i) {
+        frame_.SetVertexConstant(i, {1, 1, 1, 1});
+        frame_.SetPixelConstant(i, {1, 1, 1, 1});
+      }
+      frame_.FillRect({100, 100, 101, 101}, kBlue);
+      const Picture picture = Show();
+      EXPECT_EQ(picture.RectOf(kGreen), kFirst) << primitive << " " << indexed;
+      EXPECT_EQ(picture.Count(0), picture.Count(kGreen)) << primitive << " " << indexed;
+      EXPECT_EQ(picture.At(80, 20), 0u) << primitive << " " << indexed;
+    }
+  }
 }
 
 TEST_P(Geometry, IndicesBeyondTheDataAreNotRead) {

@@ -61,14 +61,20 @@ TEST_P(Hostile, ADrawThatPointsOutsideItsDataIsSkipped) {
       },
   };
   const DrawCommand square = IndexedSquare();
-  for (const uint32_t primitive : {kTriangleStrip, kTriangleFan, kQuadList, kRectList}) {
-    for (const Spoil spoil : spoilers) {
-      DrawCommand& draw = frame_.Draw(square);
-      draw.primitive = primitive;
-      spoil(draw);
+  // The flicker catch keeps a note of each draw, also of one that is skipped.
+  for (const char* notes : {"false", "true"}) {
+    harness_.SetCvar("sarn_native_flicker_catch", notes);
+    for (const uint32_t primitive : {kTriangleStrip, kTriangleFan, kQuadList, kRectList}) {
+      for (const Spoil spoil : spoilers) {
+        DrawCommand& draw = frame_.Draw(square);
+        draw.primitive = primitive;
+        spoil(draw);
+      }
+      ExpectNextDrawRenders();
+      EXPECT_EQ(harness_.stats().skipped, std::size(spoilers)) << primitive;
     }
-    ExpectNextDrawRenders();
-    EXPECT_EQ(harness_.stats().skipped, std::size(spoilers)) << primitive;
+    EXPECT_EQ(harness_.backend().LastNotes().size(),
+              notes == std::string_view("true") ? std::size(spoilers) + 1 : 0);
   }
 }
 

@@ -1,6 +1,10 @@
 // Diagnostic modes and skip lists as they show in the picture.
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 
+#include <cmath>
+
+#include "native/xenos/primitives.h"
 #include "tests/native/backend/support/backend_harness.h"
 #include "tests/standin/tools/guest_shaders.h"
 #include "tests/support/log_lines.h"
@@ -147,6 +151,55 @@ TEST(DiagModes, FlatShadesFollowThePrimitiveWhereTheDeviceHasGeometryShaders) {
     const Picture picture = harness.Show(frame, 64, 64);
     EXPECT_EQ(picture.At(2, 2), kFirstTriangle);
     EXPECT_EQ(picture.At(13, 13), geometry ? kSecondTriangle : kFirstTriangle);
+  }
+}
+
+// Through the rect-list geometry shader, which must hand each rectangle's number on. The software
+// driver admits to fewer geometry-shader inputs than it has, and the layer may say so, and nothing
+// else.
+TEST(DiagModes, GiveEachRectangleOfADrawItsOwnShade) {
+  Rows rows({},
+            {.cvars = {{"sarn_native_rect_gs", "true"}}, .prepare_device = [](SpyDevice& device) {
+               device.capabilities.maxGeometryInputComponents = 128;
+             }});
+  rows.harness().SetCvar("sarn_native_diag_all", "3");
+  PacketBuilder frame(64, 64);
+  frame.Clear(kClearColor, kBlack);
+  frame.SetShaders(kBottom);
+  // Three corners each of {0, 0, 16, 16}, {16, 0, 32, 16} and {32, 0, 48, 16}.
+  std::vector<uint8_t> corners(9 * 8);
+  game::VertexPacker packer(corners.data());
+  for (const float left : {0, 16, 32}) {
+    for (const auto& [x, y] : {std::pair{left, 0.f}, {left + 16, 0.f}, {left, 16.f}}) {
+      const Float4 clip = frame.Clip(x, y);
+      packer.Put(game::VertexType::kFloat2, clip[0], clip[1]);
+    }
+  }
+  native::DrawCommand rects;
+  Declare(rects, {{0, 0, game::VertexType::kFloat2, game::VertexUsage::kPosition}});
+  rects.primitive = native::kRectList;
+  rects.count = 9;
+  rects.inline_data = true;
+  rects.inline_vertex_offset = frame.Append(corners);
+  rects.inline_vertex_bytes = corners.size();
+  rects.streams[0] = {.size = static_cast<uint32_t>(corners.size()), .stride = 8, .endian = 2};
+  frame.Draw(rects);
+
+  testing::TestPartResultArray complaints;
+  Picture picture;
+  {
+    const testing::ScopedFakeTestPartResultReporter intercept(&complaints);
+    picture = rows.harness().Show(frame, 64, 64);
+  }
+  for (int i = 0; i < complaints.size(); ++i) {
+    EXPECT_THAT(complaints.GetTestPartResult(i).message(),
+                testing::HasSubstr("maxGeometryInputComponents"));
+  }
+  for (uint32_t rect = 0; rect < 3; ++rect) {
+    const double shade = 0.55 + ((rect * 2654435761u) >> 24) * (0.45 / 255);
+    const auto level = static_cast<uint32_t>(std::lround(shade * 255));
+    const auto left = static_cast<int32_t>(16 * rect);
+    EXPECT_EQ(picture.RectOf(kBlack | level << 16 | level), (Rect{left, 0, left + 16, 16})) << rect;
   }
 }
 

@@ -268,6 +268,28 @@ TEST_P(Textures, OnlyATextureOfZerosIsReportedAsOne) {
   EXPECT_THAT(log_.Containing("(1024x1024, format 6) is all zero"), SizeIs(1));
 }
 
+// The staging buffer of a texture larger than the upload ring is the one that is refused.
+TEST_P(Textures, ACheckWhoseUploadFailedProvesNothingAfterTheDelay) {
+  frame_.SetPixelConstant(1, {0});
+  for (const char* watch : {"false", "true"}) {
+    harness_.SetCvar("sarn_native_write_watch", watch);
+    harness_.SetCvar("sarn_native_texture_recheck_frames", "1000");
+    if (native::write_watch::Enabled()) native::write_watch::Touch(0, 1);
+    GuestTexture texture(harness_, {k8888, 4096, 4096, 1, 13});
+    texture.Paint(kRed);
+    EXPECT_EQ(Sample(texture, level_shader_).At(0, 0), kRed);
+    EXPECT_EQ(Sample(texture, level_shader_).At(0, 0), kRed);
+
+    texture.Paint(kGreen);
+    harness_.device().refuse_buffers = true;
+    DrawTexture(texture, kSmall, level_shader_);
+    Finish();
+    harness_.device().refuse_buffers = false;
+    RunEmptyFrames(60);
+    EXPECT_EQ(Sample(texture, level_shader_).At(0, 0), kGreen) << "watch " << watch;
+  }
+}
+
 TEST_P(Textures, AfterStreamingTenBudgetsTheCacheIsBackWithinOne) {
   harness_.SetCvar("sarn_native_texture_budget_mb", "64");
   GuestTexture kept(harness_, {k8888, 1024, 1024});

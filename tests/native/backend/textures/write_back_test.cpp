@@ -238,6 +238,46 @@ TEST_P(WriteBacks, ATiledResolveFetchedAsLinearShowsTheTiledOrder) {
               testing::SizeIs(2));
 }
 
+TEST_P(WriteBacks, WhatTheGameWritesOverAWrittenBackResolveIsSampled) {
+  const game::TextureDesc desc = {k8888, 64, 64};
+  const game::FetchConstant texture = harness_.NewTexture(desc);
+  game::FetchConstant smaller = texture;
+  smaller.words[2] = 31 | 31 << 13;
+  frame_.Clear(kClearColor, kRed);
+  frame_.Resolve(texture);
+  Finish();
+  ASSERT_EQ(LoadBig<uint32_t>(Memory(texture).data()), Texel(kRed));
+
+  game::TextureTiler(desc).Fill(Memory(texture).data(), 0, [](auto...) { return Texel(kGreen); });
+  DrawTexture(texture, kSquare);
+  DrawTexture(smaller, {0, 48, 16, 64});
+  const Picture picture = Show();
+  EXPECT_EQ(picture.At(20, 20), kGreen);
+  EXPECT_EQ(picture.At(4, 50), kGreen);
+  EXPECT_EQ(picture.Count(kGreen), 32 * 32 + 16 * 16);
+}
+
+TEST_P(WriteBacks, AVertexShaderFetchesWhatTheGameWroteOverAResolve) {
+  const Shaders fetching = harness_.Install(
+      "r0 = vfetchIndirect(kColor0, 0); oPos = iPosition0; oColor0 = r0;", "oC0 = iColor0;");
+  // Too large to be written back.
+  const game::TextureDesc desc = {k8888, 256, 256};
+  const game::FetchConstant texture = harness_.NewTexture(desc);
+  frame_.SetColorTarget(0, 0x100);
+  frame_.Clear(kClearColor, kRed);
+  frame_.Resolve(texture);
+  frame_.SetColorTarget(0, 0);
+  Finish();
+
+  game::TextureTiler(desc).Fill(Memory(texture).data(), 0, [](auto...) { return Texel(kGreen); });
+  native::DrawCommand draw = GuestRect(kSquare);
+  Declare(draw, {{0, 0, Type::kFloat2, Usage::kPosition}, {1, 0, Type::kUByte4N, Usage::kColor}});
+  draw.streams[1] = {AddressOf(texture), 4096, 0, 4, 2};
+  frame_.SetShaders(fetching);
+  frame_.Draw(draw);
+  EXPECT_EQ(Show().RectOf(kGreen), kSquare);
+}
+
 TEST_P(WriteBacks, AVertexShaderFetchesWhatWasJustResolved) {
   const Shaders fetching = harness_.Install(
       "r0 = vfetchIndirect(kColor0, 0); oPos = iPosition0; oColor0 = r0;", "oC0 = iColor0;");
