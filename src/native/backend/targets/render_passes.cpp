@@ -60,6 +60,7 @@ bool RenderPasses::BeginPass(Frame& frame, const TargetSet& targets) {
   bound_ = targets;
   open_ = true;
   draws_in_pass_ = 0;
+  ++passes_begun_;
   frame.bound.ForgetPass();
   ApplyPendingClears(frame);
   return true;
