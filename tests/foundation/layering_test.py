@@ -53,6 +53,7 @@ MAY_INCLUDE = {
 # Folders above all of the table, which join it: their own files may include anything.
 JOINING = ["src", "src/native"]
 SHARED_FOLDERS = ["src", "sdk_app", "render_interface"]
+PRODUCT_FOLDERS = [*SHARED_FOLDERS, "win32", "android", "launcher", "support"]
 # Where a quoted include is looked for, after the including file's own folder.
 INCLUDE_ROOTS = [ROOT, ROOT / "src"]
 
@@ -115,7 +116,10 @@ def test_the_table_names_every_folder_of_a_layered_one():
 
 
 def test_shared_code_knows_no_vulkan_operating_system_or_stand_in():
-    outside = re.compile(r'<(vulkan/|volk|vk_mem|windows|unistd|pthread|sys/|X11/|android/)|"standin/')
-    assert not [(file, include) for file, include in includes(*SHARED_FOLDERS)
-                if outside.match(include)
+    def outside(folders, pattern):
+        return [(file.relative_to(ROOT).as_posix(), include) for file, include in includes(*folders)
+                if re.match(pattern, include)
                 and not file.relative_to(ROOT).as_posix().startswith("render_interface/vulkan/")]
+
+    assert not outside(SHARED_FOLDERS, r'<(windows|unistd|pthread|sys/|X11/|android/)')
+    assert not outside(PRODUCT_FOLDERS, r'<(vulkan/|volk|vk_mem)|"standin/')
