@@ -2,33 +2,24 @@
 
 #include <array>
 #include <bit>
-#include <cstddef>
-#include <cstring>
 #include <type_traits>
-
-#include "standin/sdk/src/graphics/layout.h"
 
 namespace quor {
 namespace graphics {
 namespace {
 
-// The kit's records and the run time's own are laid out alike, field for field.
-static_assert(sizeof(FormatInfo) == sizeof(layout::Format));
+// The kit's records add nothing to the run time's.
+static_assert(std::is_standard_layout_v<TextureInfo> &&
+              sizeof(TextureInfo) == sizeof(layout::Texture));
 static_assert(sizeof(TextureExtent) == sizeof(layout::Extent));
-static_assert(sizeof(TextureInfo) == sizeof(layout::Texture));
-static_assert(offsetof(TextureInfo, extent) == offsetof(layout::Texture, extent));
-static_assert(offsetof(TextureInfo, mip_size) == offsetof(layout::Texture, mip_size));
-static_assert(offsetof(TextureInfo, is_stacked) == offsetof(layout::Texture, is_stacked));
+static_assert(sizeof(FormatInfo) == sizeof(layout::Format));
 
-template <typename To, typename From>
-To Same(const From& from) {
-  static_assert(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<From>);
-  To to;
-  std::memcpy(&to, &from, sizeof to);
-  return to;
+template <typename Kit, typename Own>
+Kit AsKit(const Own& own) {
+  Kit kit;
+  static_cast<Own&>(kit) = own;
+  return kit;
 }
-
-layout::Texture Own(const TextureInfo& info) { return Same<layout::Texture>(info); }
 
 }  // namespace
 
@@ -36,7 +27,7 @@ const FormatInfo* FormatInfo::Get(uint32_t format) {
   static const std::array<FormatInfo, 64> kFormats = [] {
     std::array<FormatInfo, 64> formats;
     for (uint32_t i = 0; i < formats.size(); ++i)
-      formats[i] = Same<FormatInfo>(layout::FormatOf(i));
+      formats[i] = AsKit<FormatInfo>(layout::FormatOf(i));
     return formats;
   }();
   return &kFormats[format];
@@ -44,28 +35,27 @@ const FormatInfo* FormatInfo::Get(uint32_t format) {
 
 TextureExtent TextureExtent::Calculate(const FormatInfo* format, uint32_t width, uint32_t height,
                                        uint32_t depth, bool tiled, bool is_guest) {
-  const layout::Format own = Same<layout::Format>(*format);
-  return Same<TextureExtent>(layout::LevelExtent(own, width, height, depth, tiled, is_guest));
+  return AsKit<TextureExtent>(layout::LevelExtent(*format, width, height, depth, tiled, is_guest));
 }
 
 TextureExtent TextureExtent::Calculate(const TextureInfo* info, bool) {
-  return Same<TextureExtent>(layout::BaseExtent(Own(*info)));
+  return AsKit<TextureExtent>(layout::BaseExtent(*info));
 }
 
 bool TextureInfo::Prepare(const xenos::gpu_texture_fetch_t& fetch, TextureInfo* out) {
-  *out = Same<TextureInfo>(layout::Decode(std::to_array(fetch.dword)));
+  *out = AsKit<TextureInfo>(layout::Decode(std::to_array(fetch.dword)));
   return true;
 }
 
-uint32_t TextureInfo::GetMaxMipLevels() const { return layout::MaxMipLevels(Own(*this)); }
+uint32_t TextureInfo::GetMaxMipLevels() const { return layout::MaxMipLevels(*this); }
 
 TextureExtent TextureInfo::GetMipExtent(uint32_t mip, bool is_guest) const {
-  return Same<TextureExtent>(layout::MipExtent(Own(*this), mip, is_guest));
+  return AsKit<TextureExtent>(layout::MipExtent(*this, mip, is_guest));
 }
 
 uint32_t TextureInfo::GetMipLocation(uint32_t mip, uint32_t* offset_x, uint32_t* offset_y,
                                      bool is_guest) const {
-  return layout::MipLocation(Own(*this), mip, *offset_x, *offset_y, is_guest);
+  return layout::MipLocation(*this, mip, *offset_x, *offset_y, is_guest);
 }
 
 namespace texture_util {

@@ -1,8 +1,11 @@
 // The kit's texture-layout entry points, which the Android host imports: the records as the kit
-// lays them out, and the functions by the names and parameters that the host links against.
+// lays them out, which are the run time's own, and the functions by the names and parameters that
+// the host links against.
 #pragma once
 
 #include <cstdint>
+
+#include "standin/sdk/src/graphics/layout.h"
 
 namespace quor {
 
@@ -12,62 +15,25 @@ uint8_t lzcnt(uint32_t value);
 namespace graphics {
 namespace xenos {
 
-enum class TextureFormat : uint32_t {};
-enum class Endian : uint32_t {};
-enum class DataDimension : uint32_t {};
-
 struct gpu_texture_fetch_t {
   uint32_t dword[6];
 };
 
 }  // namespace xenos
 
-struct FormatInfo {
-  xenos::TextureFormat format;
-  const char* name;
-  uint32_t kind;
-  uint32_t block_width;
-  uint32_t block_height;
-  uint32_t bits_per_pixel;
-
+struct FormatInfo : layout::Format {
   static const FormatInfo* Get(uint32_t format);
 };
 
 struct TextureInfo;
 
-struct TextureExtent {
-  uint32_t pitch;
-  uint32_t height;
-  uint32_t block_width;
-  uint32_t block_height;
-  uint32_t block_pitch_h;
-  uint32_t block_pitch_v;
-  uint32_t depth;
-
+struct TextureExtent : layout::Extent {
   static TextureExtent Calculate(const FormatInfo* format, uint32_t width, uint32_t height,
                                  uint32_t depth, bool tiled, bool is_guest);
   static TextureExtent Calculate(const TextureInfo* info, bool is_guest);
 };
 
-struct TextureInfo {
-  xenos::TextureFormat format;
-  xenos::Endian endianness;
-  xenos::DataDimension dimension;
-  uint32_t width_minus_1;
-  uint32_t height_minus_1;
-  uint32_t depth_minus_1;
-  uint32_t pitch;
-  uint32_t mip_min_level;
-  uint32_t mip_max_level;
-  bool is_stacked;
-  bool is_tiled;
-  bool has_packed_mips;
-  uint32_t base_address;
-  uint32_t base_size;
-  uint32_t mip_address;
-  uint32_t mip_size;
-  TextureExtent extent;
-
+struct TextureInfo : layout::Texture {
   static bool Prepare(const xenos::gpu_texture_fetch_t& fetch, TextureInfo* out);
   uint32_t GetMaxMipLevels() const;
   TextureExtent GetMipExtent(uint32_t mip, bool is_guest) const;
