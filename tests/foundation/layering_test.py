@@ -10,25 +10,22 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 BASE = ["support", "src/platform", "src/base"]
 PACKET = [*BASE, "src/native/xenos", "src/native/packet"]
 BACKEND = "src/native/backend"
-# The backend bottom-up: each folder may include those before it.
-BACKEND_ORDER = ["watch", "frame", "targets", "textures", "geometry", "pipelines"]
-BACKEND_BELOW = [*PACKET, "render_interface"]
-
-
-def backend(folder, *above):
-    """The folders that a backend folder may include: those below it in BACKEND_ORDER, and `above`."""
-    below = BACKEND_ORDER[:BACKEND_ORDER.index(folder)] if folder in BACKEND_ORDER else []
-    return [*BACKEND_BELOW, *(f"{BACKEND}/{each}" for each in [*below, *above])]
-
-
-BACKEND_FOLDERS = {
-    **{folder: backend(folder) for folder in BACKEND_ORDER},
-    "draw": backend("draw", *BACKEND_ORDER),
-    "overlays": backend("overlays", *BACKEND_ORDER),
-    "dump": backend("dump", *BACKEND_ORDER, "draw", "overlays"),
-    # Only the renderer records through it.
-    "deferred": [*BASE, "render_interface"],
+# The backend's folders bottom-up, each with those of them that it may include; "" is the backend's
+# own files. All may include what lies below the backend.
+BACKEND_MAY_INCLUDE = {
+    "watch": [],
+    "frame": ["watch"],
+    "targets": ["watch", "frame"],
+    "textures": ["watch", "frame", "targets"],
+    "geometry": ["watch", "frame", "targets", "textures"],
+    "pipelines": ["watch", "frame", "targets", "textures", "geometry"],
+    "draw": ["watch", "frame", "targets", "textures", "geometry", "pipelines"],
+    "overlays": ["watch", "frame", "targets", "textures", "geometry", "pipelines"],
+    "dump": ["watch", "frame", "targets", "textures", "geometry", "pipelines", "draw", "overlays"],
+    "": ["watch", "frame", "targets", "textures", "geometry", "pipelines", "draw", "overlays",
+         "dump"],
 }
+BACKEND_FOLDERS = [f"{BACKEND}/{folder}".rstrip("/") for folder in BACKEND_MAY_INCLUDE]
 MAY_INCLUDE = {
     "support": [],
     "launcher": ["support"],
@@ -41,10 +38,13 @@ MAY_INCLUDE = {
     "src/native/packet": PACKET,
     "src/native/capture": PACKET,
     "src/native/menu": PACKET,
-    **{f"{BACKEND}/{folder}": allowed for folder, allowed in BACKEND_FOLDERS.items()},
-    BACKEND: backend("", *BACKEND_ORDER, "draw", "overlays", "dump"),
+    **{f"{BACKEND}/{folder}".rstrip("/"): [*PACKET, "render_interface",
+                                            *(f"{BACKEND}/{each}" for each in allowed)]
+       for folder, allowed in BACKEND_MAY_INCLUDE.items()},
+    # Only the renderer records through it.
+    f"{BACKEND}/deferred": [*BASE, "render_interface"],
     "src/native/renderer": [*PACKET, "render_interface", "src/native/capture", "src/native/menu",
-                            BACKEND, *(f"{BACKEND}/{folder}" for folder in BACKEND_FOLDERS)],
+                            *BACKEND_FOLDERS, f"{BACKEND}/deferred"],
     "sdk_app": BASE,
     # The entry points start the host's entry sequence, in src/ itself.
     "win32": [*BASE, "src"],
