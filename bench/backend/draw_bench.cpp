@@ -15,7 +15,7 @@
 #include "bench/bench.h"
 #include "native/backend/backend.h"
 #include "native/backend/draw/shader_constants.h"
-#include "native/backend/textures/write_watch.h"
+#include "native/backend/watch/write_watch.h"
 #include "native/xenos/primitives.h"
 #include "render_interface/vulkan/buffer.h"
 #include "render_interface/vulkan/command_list.h"

@@ -26,7 +26,6 @@ struct Defaults {
   int32_t texture_recheck_frames;
   int32_t hash_threads;
   int32_t buffer_budget_mb;
-  int32_t low_memory_mb;
   bool rect_gs;
   bool point_float32;
   double render_scale;
@@ -49,7 +48,6 @@ inline constexpr Defaults kWindowsDefaults{
     .texture_recheck_frames = 30,
     .hash_threads = 0,
     .buffer_budget_mb = 0,
-    .low_memory_mb = 0,
     .rect_gs = true,
     .point_float32 = false,
     .render_scale = 1.0,
@@ -72,7 +70,6 @@ inline constexpr Defaults kAndroidDefaults{
     .texture_recheck_frames = 4,
     .hash_threads = 3,
     .buffer_budget_mb = 96,
-    .low_memory_mb = 600,
     .rect_gs = false,
     .point_float32 = true,
     .render_scale = 0.75,

@@ -1,13 +1,14 @@
 #include "standin/gpu/command_processor.h"
 
+#include <fmt/core.h>
+#include <quor/cvar.h>
 #include <quor/graphics/skip_rendering.h>
+#include <quor/logging.h>
 #include <quor/ppc/guest_abi.h>
+#include <quor/process.h>
 
 #include <bit>
 
-#include "standin/sdk/src/core/log.h"
-#include "standin/sdk/src/core/own_flag.h"
-#include "standin/sdk/src/os/os.h"
 #include "support/bytes.h"
 
 namespace quor::gpu {

@@ -1,4 +1,5 @@
 // The plug-in's exports and its graphics system.
+#include <quor/cvar.h>
 #include <quor/graphics/skip_rendering.h>
 #include <quor/ppc/guest_abi.h>
 #include <quor/runtime/services.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 
 #include "standin/gpu/command_processor.h"
-#include "standin/sdk/src/core/own_flag.h"
 #include "standin/tools/shader_container.h"
 #include "support/files.h"
 

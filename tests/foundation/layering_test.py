@@ -5,9 +5,27 @@ import re
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
-# What each folder may include besides itself. The folders above these join everything.
-BASE = ["support", "platform", "base"]
-PACKET = [*BASE, "native/xenos", "native/packet"]
+# What the files of each folder may include besides their own folder's. A file belongs to the
+# deepest folder named here; its subfolders go with it unless they are named too.
+BASE = ["support", "src/platform", "src/base"]
+PACKET = [*BASE, "src/native/xenos", "src/native/packet"]
+BACKEND = "src/native/backend"
+# The backend's folders bottom-up, each with those of them that it may include; "" is the backend's
+# own files. All may include what lies below the backend.
+BACKEND_MAY_INCLUDE = {
+    "watch": [],
+    "frame": ["watch"],
+    "targets": ["watch", "frame"],
+    "textures": ["watch", "frame", "targets"],
+    "geometry": ["watch", "frame", "targets", "textures"],
+    "pipelines": ["watch", "frame", "targets", "textures", "geometry"],
+    "draw": ["watch", "frame", "targets", "textures", "geometry", "pipelines"],
+    "overlays": ["watch", "frame", "targets", "textures", "geometry", "pipelines"],
+    "dump": ["watch", "frame", "targets", "textures", "geometry", "pipelines", "draw", "overlays"],
+    "": ["watch", "frame", "targets", "textures", "geometry", "pipelines", "draw", "overlays",
+         "dump"],
+}
+BACKEND_FOLDERS = [f"{BACKEND}/{folder}".rstrip("/") for folder in BACKEND_MAY_INCLUDE]
 MAY_INCLUDE = {
     "support": [],
     "launcher": ["support"],
@@ -20,14 +38,24 @@ MAY_INCLUDE = {
     "src/native/packet": PACKET,
     "src/native/capture": PACKET,
     "src/native/menu": PACKET,
-    "src/native/backend": [*PACKET, "render_interface", "spirv"],
-    "src/native/renderer": [*PACKET, "render_interface", "native/capture", "native/backend",
-                            "native/menu"],
+    **{f"{BACKEND}/{folder}".rstrip("/"): [*PACKET, "render_interface",
+                                            *(f"{BACKEND}/{each}" for each in allowed)]
+       for folder, allowed in BACKEND_MAY_INCLUDE.items()},
+    # Only the renderer records through it.
+    f"{BACKEND}/deferred": [*BASE, "render_interface"],
+    "src/native/renderer": [*PACKET, "render_interface", "src/native/capture", "src/native/menu",
+                            *BACKEND_FOLDERS, f"{BACKEND}/deferred"],
     "sdk_app": BASE,
-    "win32": BASE,
-    "android": BASE,
+    # The entry points start the host's entry sequence, in src/ itself.
+    "win32": [*BASE, "src"],
+    "android": [*BASE, "src"],
 }
+# Folders above all of the table, which join it: their own files may include anything.
+JOINING = ["src", "src/native"]
 SHARED_FOLDERS = ["src", "sdk_app", "render_interface"]
+PRODUCT_FOLDERS = [*SHARED_FOLDERS, "win32", "android", "launcher", "support"]
+# Where a quoted include is looked for, after the including file's own folder.
+INCLUDE_ROOTS = [ROOT, ROOT / "src"]
 
 
 def includes(*folders):
@@ -37,19 +65,61 @@ def includes(*folders):
         assert files, folder
         for file in files:
             for include in re.findall(r'^#include (["<].*[">])', file.read_text(), re.MULTILINE):
-                yield file.relative_to(ROOT).as_posix(), include
+                yield file, include
+
+
+def resolve(file, include):
+    """The file of the tree that a quoted include names, as the compiler finds it; None for one that
+    the build generates."""
+    for folder in [file.parent, *INCLUDE_ROOTS]:
+        if (folder / include[1:-1]).is_file():
+            return (folder / include[1:-1]).resolve()
+    return None
+
+
+def owner(path):
+    """The deepest folder of the table or of JOINING that holds `path`, or None."""
+    named = [*MAY_INCLUDE, *JOINING]
+    relative = path.relative_to(ROOT).as_posix()
+    holders = [folder for folder in named if relative.startswith(folder + "/")]
+    return max(holders, key=len, default=None)
 
 
 def test_folders_include_only_what_lies_below_them():
-    def allowed(folder, include):
-        return "/" not in include or include.startswith(
-            tuple(f'"{each}/' for each in [folder.removeprefix("src/"), *MAY_INCLUDE[folder]]))
+    upward = []
+    for folder in [folder for folder in MAY_INCLUDE if (ROOT / folder).is_dir()]:
+        for file, include in includes(folder):
+            target = resolve(file, include) if include[0] == '"' else None
+            own = owner(file)
+            if target is None or own != folder:
+                continue
+            theirs = owner(target)
+            if theirs != own and theirs not in MAY_INCLUDE[own]:
+                upward.append(f"{file.relative_to(ROOT).as_posix()}: {include}")
+    assert not upward, "\n".join(["Includes that point up:", *sorted(upward)])
 
-    assert not [(file, include) for folder in MAY_INCLUDE for file, include in includes(folder)
-                if include[0] == '"' and not allowed(folder, include)]
+
+def test_the_table_names_every_folder_of_a_layered_one():
+    # A folder inside one whose subfolders the table orders would otherwise take its parent's rights.
+    layered = {folder.rsplit("/", 1)[0] for folder in MAY_INCLUDE if "/" in folder}
+    unnamed = set()
+    for folder in [*MAY_INCLUDE, *JOINING]:
+        for file in (ROOT / folder).glob("*/**/*"):
+            if file.suffix not in (".h", ".cpp"):
+                continue
+            holder = owner(file)
+            directory = file.parent.relative_to(ROOT).as_posix()
+            if directory != holder and holder in layered | set(JOINING):
+                unnamed.add(directory)
+    assert not unnamed
+    assert not [folder for folder in MAY_INCLUDE if not (ROOT / folder).is_dir()]
 
 
 def test_shared_code_knows_no_vulkan_operating_system_or_stand_in():
-    outside = re.compile(r'<(vulkan/|volk|vk_mem|windows|unistd|pthread|sys/|X11/|android/)|"standin/')
-    assert not [(file, include) for file, include in includes(*SHARED_FOLDERS)
-                if outside.match(include) and not file.startswith("render_interface/vulkan/")]
+    def outside(folders, pattern):
+        return [(file.relative_to(ROOT).as_posix(), include) for file, include in includes(*folders)
+                if re.match(pattern, include)
+                and not file.relative_to(ROOT).as_posix().startswith("render_interface/vulkan/")]
+
+    assert not outside(SHARED_FOLDERS, r'<(windows|unistd|pthread|sys/|X11/|android/)')
+    assert not outside(PRODUCT_FOLDERS, r'<(vulkan/|volk|vk_mem)|"standin/')

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "native/backend/backend_client.h"
+#include "native/backend/frame/backend_client.h"
 #include "native/backend/frame/diag_mode.h"
 #include "native/backend/frame/draw_note.h"
 #include "native/backend/frame/statistics.h"

@@ -55,11 +55,15 @@ Backend::Impl::Impl(std::unique_ptr<DeviceObjects> objects, BackendClient& clien
       pipelines_(ContextOf(*objects_)),
       geometry_(*objects_, resources_.pre_hasher),
       lost_draws_(compile_shaders),
-      draws_(*objects_, resources_, shaders_, pipelines_, geometry_, lost_draws_),
+      draws_(*objects_, resources_.passes, resources_.edram, resources_.memory_images,
+             resources_.textures, resources_.samplers, shaders_, pipelines_, geometry_,
+             lost_draws_),
       queries_(*objects_, resources_.passes),
       held_frame_(resources_.images, resources_.passes),
       overlays_(*objects_, resources_.images, resources_.passes, client),
-      diagnostics_(CreateDiagnostics(objects_->device, resources_, overlays_, queries_)) {}
+      diagnostics_(CreateDiagnostics(objects_->device, resources_.images, resources_.passes,
+                                     resources_.resolved, resources_.texture_cache, overlays_,
+                                     queries_)) {}
 
 void Backend::Impl::BeginFrame(uint32_t slot) {
   slot_ = slot;

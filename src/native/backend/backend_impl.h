@@ -6,12 +6,12 @@
 #include "native/backend/backend.h"
 #include "native/backend/draw/draw_path.h"
 #include "native/backend/frame/frame_observer.h"
-#include "native/backend/frame/held_frame.h"
-#include "native/backend/frame/occlusion_queries.h"
+#include "native/backend/held_frame.h"
 #include "native/backend/overlays/overlays.h"
 #include "native/backend/pipelines/pipeline_cache.h"
 #include "native/backend/pipelines/shader_library.h"
 #include "native/backend/resources.h"
+#include "native/backend/targets/occlusion_queries.h"
 
 namespace sarn::native {
 

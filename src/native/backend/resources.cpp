@@ -1,6 +1,6 @@
 #include "native/backend/resources.h"
 
-#include "native/backend/textures/write_watch.h"
+#include "native/backend/watch/write_watch.h"
 
 namespace sarn::native {
 

@@ -10,7 +10,7 @@
 #include "native/backend/pipelines/pipeline_cache.h"
 #include "native/backend/pipelines/shader_library.h"
 #include "native/backend/pipelines/spirv_folder.h"
-#include "native/backend/resources.h"
+#include "native/backend/targets/render_passes.h"
 
 namespace sarn::native {
 namespace {
@@ -69,16 +69,20 @@ DepthBias TunedDepthBias(const PreparedDraw& draw) {
 
 }  // namespace
 
-DrawPath::DrawPath(const DeviceObjects& objects, Resources& resources, ShaderLibrary& shaders,
-                   PipelineCache& pipelines, DrawGeometryBuilder& geometry, LostDraws& lost)
+DrawPath::DrawPath(const DeviceObjects& objects, RenderPasses& passes, Edram& edram,
+                   MemoryImages& memory_images, TextureLookup& textures, SamplerCache& samplers,
+                   ShaderLibrary& shaders, PipelineCache& pipelines, DrawGeometryBuilder& geometry,
+                   LostDraws& lost)
     : objects_(objects),
-      resources_(resources),
+      passes_(passes),
+      edram_(edram),
+      memory_images_(memory_images),
       shaders_(shaders),
       pipelines_(pipelines),
       geometry_(geometry),
       lost_(lost),
       constants_(objects.device),
-      texture_slots_(resources.textures, resources.samplers) {}
+      texture_slots_(textures, samplers) {}
 
 void DrawPath::StartFrame(const FramePacket& packet) {
   shaders_found_.valid = false;
@@ -185,7 +189,7 @@ bool DrawPath::SelectTargets(Frame& frame, PreparedDraw& draw) {
     }
   }
   draw.targets = targets;
-  draw.pass = PassFor(targets, resources_.passes.bound());
+  draw.pass = PassFor(targets, passes_.bound());
   draw.area = targets_chosen_.area;
   draw.viewport = targets_chosen_.viewport;
   return true;
@@ -199,8 +203,8 @@ bool DrawPath::ChooseTargets(Frame& frame, const PreparedDraw& draw, double far_
   const rhi::RenderViewport guest_viewport = ScaleFarPin(Viewport(draw.registers), far_pin);
   const xenos_regs::DepthControl tests = draw.registers.DepthStencil();
   const SelectedTargets targets =
-      resources_.edram.ActiveTargets(frame, draw.registers, RowsCovered(guest_viewport),
-                                     tests.DepthEnable() || tests.StencilEnable());
+      edram_.ActiveTargets(frame, draw.registers, RowsCovered(guest_viewport),
+                           tests.DepthEnable() || tests.StencilEnable());
   if (!targets.Base()) return false;
   const DrawArea area = AreaOf(targets);
   const auto viewport = HostViewport(guest_viewport, draw.registers, area);
@@ -227,8 +231,8 @@ bool DrawPath::BuildGeometry(Frame& frame, PreparedDraw& draw) {
 
   if (std::exchange(fetch_table_used_, sources.indirect_fetch())) draw.shared.vertex_fetch = {};
   if (sources.indirect_fetch()) {
-    draw.resolved_streams = FillVertexFetchTable(
-        frame, sources, draw.call, resources_.memory_images, draw.shared.vertex_fetch);
+    draw.resolved_streams =
+        FillVertexFetchTable(frame, sources, draw.call, memory_images_, draw.shared.vertex_fetch);
   }
   return true;
 }
@@ -304,7 +308,7 @@ bool DrawPath::FindPipeline(Frame& frame, PreparedDraw& draw) {
 }
 
 bool DrawPath::Record(Frame& frame, PreparedDraw& draw) {
-  if (!resources_.passes.BindTargets(frame, draw.pass)) return false;
+  if (!passes_.BindTargets(frame, draw.pass)) return false;
   log_.NoteDraw(frame, draw);
   BindState(frame, draw);
   BindGeometryAndDraw(frame, draw.call);

@@ -15,15 +15,17 @@
 namespace sarn::native {
 
 class PipelineCache;
+class RenderPasses;
 class ShaderLibrary;
-struct Resources;
 
 // Turns one guest draw into at most one host draw. Everything is prepared before anything is bound,
 // so a draw that cannot be drawn is dropped whole and counted as skipped. Render thread only.
 class DrawPath {
  public:
-  DrawPath(const DeviceObjects& objects, Resources& resources, ShaderLibrary& shaders,
-           PipelineCache& pipelines, DrawGeometryBuilder& geometry, LostDraws& lost);
+  DrawPath(const DeviceObjects& objects, RenderPasses& passes, Edram& edram,
+           MemoryImages& memory_images, TextureLookup& textures, SamplerCache& samplers,
+           ShaderLibrary& shaders, PipelineCache& pipelines, DrawGeometryBuilder& geometry,
+           LostDraws& lost);
 
   void StartFrame(const FramePacket& packet);
   void Draw(Frame& frame, const FramePacket& packet, const DrawCommand& command);
@@ -56,7 +58,9 @@ class DrawPath {
   void BindGeometryAndDraw(Frame& frame, const DrawCall& call) const;
 
   const DeviceObjects& objects_;
-  Resources& resources_;
+  RenderPasses& passes_;
+  Edram& edram_;
+  MemoryImages& memory_images_;
   ShaderLibrary& shaders_;
   PipelineCache& pipelines_;
   DrawGeometryBuilder& geometry_;

@@ -10,9 +10,10 @@ namespace {
 
 class Diagnostics final : public FrameObserver {
  public:
-  Diagnostics(rhi::RenderDevice& device, Resources& resources, Overlays& overlays,
-              OcclusionQueries& queries)
-      : recorder_(device, resources, overlays, queries) {}
+  Diagnostics(rhi::RenderDevice& device, ImageFactory& images, RenderPasses& passes,
+              const ResolvedTextures& resolved, const TextureCache& texture_cache,
+              Overlays& overlays, OcclusionQueries& queries)
+      : recorder_(device, images, passes, resolved, texture_cache, overlays, queries) {}
 
   void StartFrame(Frame& frame, const FramePacket& packet, bool dump_requested) override {
     frame.dumping = dumping_ = schedule_.NextFrame(packet.frame, dump_requested);
@@ -70,9 +71,13 @@ class Diagnostics final : public FrameObserver {
 
 }  // namespace
 
-std::unique_ptr<FrameObserver> CreateDiagnostics(rhi::RenderDevice& device, Resources& resources,
+std::unique_ptr<FrameObserver> CreateDiagnostics(rhi::RenderDevice& device, ImageFactory& images,
+                                                 RenderPasses& passes,
+                                                 const ResolvedTextures& resolved,
+                                                 const TextureCache& texture_cache,
                                                  Overlays& overlays, OcclusionQueries& queries) {
-  return std::make_unique<Diagnostics>(device, resources, overlays, queries);
+  return std::make_unique<Diagnostics>(device, images, passes, resolved, texture_cache, overlays,
+                                       queries);
 }
 
 }  // namespace sarn::native

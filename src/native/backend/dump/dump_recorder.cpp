@@ -44,14 +44,15 @@ std::optional<uint32_t> ChosenTarget(const PreparedDraw& draw) {
 
 }  // namespace
 
-DumpRecorder::DumpRecorder(rhi::RenderDevice& device, Resources& resources, Overlays& overlays,
-                           OcclusionQueries& queries)
-    : passes_(resources.passes),
+DumpRecorder::DumpRecorder(rhi::RenderDevice& device, ImageFactory& images, RenderPasses& passes,
+                           const ResolvedTextures& resolved, const TextureCache& texture_cache,
+                           Overlays& overlays, OcclusionQueries& queries)
+    : passes_(passes),
       snapshots_show_alpha_(EnvironmentHas("SARN_NATIVE_DUMP_ALPHA")),
-      previews_(device, resources.images, resources.passes, overlays, queries),
-      raw_copies_(device, resources.passes),
-      small_values_(device, resources.passes),
-      textures_(resources.resolved, resources.texture_cache) {}
+      previews_(device, images, passes, overlays, queries),
+      raw_copies_(device, passes),
+      small_values_(device, passes),
+      textures_(resolved, texture_cache) {}
 
 void DumpRecorder::Start(uint64_t guest_frame) {
   guest_frame_ = guest_frame;

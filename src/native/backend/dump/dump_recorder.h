@@ -11,7 +11,6 @@
 #include "native/backend/dump/raw_copies.h"
 #include "native/backend/dump/small_values.h"
 #include "native/backend/dump/texture_notes.h"
-#include "native/backend/resources.h"
 
 namespace sarn::native {
 
@@ -20,8 +19,9 @@ namespace sarn::native {
 // what the frame draws. Render thread only.
 class DumpRecorder {
  public:
-  DumpRecorder(rhi::RenderDevice& device, Resources& resources, Overlays& overlays,
-               OcclusionQueries& queries);
+  DumpRecorder(rhi::RenderDevice& device, ImageFactory& images, RenderPasses& passes,
+               const ResolvedTextures& resolved, const TextureCache& texture_cache,
+               Overlays& overlays, OcclusionQueries& queries);
 
   void Start(uint64_t guest_frame);
   // After the frame's fence.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "native/backend/dump/readback_buffer.h"
-#include "native/backend/frame/occlusion_queries.h"
 #include "native/backend/overlays/overlays.h"
+#include "native/backend/targets/occlusion_queries.h"
 #include "native/xenos/texture_fetch.h"
 
 namespace sarn::native {

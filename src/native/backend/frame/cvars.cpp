@@ -47,15 +47,12 @@ SARN_CVAR(
     "Experiment: scale for far-pinned viewports (min == max depth, e.g. the sky dome at 2^-24)");
 SARN_CVAR(std::string, sarn_native_skip_ps, "",
           "Diagnostic: drop draws with these pixel shader hashes");
-SARN_CVAR(
-    int32_t, sarn_native_texture_budget_mb, 1024,
-    "Decoded texture cache budget: textures idle for 2 s are released above it (unified memory)");
-SARN_CVAR(
-    int32_t, sarn_native_buffer_budget_mb, kDefaults.buffer_budget_mb,
-    "Cached vertex/index buffer budget: buffers idle for 2 s are released above it (0: no limit)");
-SARN_CVAR(int32_t, sarn_native_low_memory_mb, kDefaults.low_memory_mb,
-          "iOS: below this much memory left before the OS kills the app, the texture and buffer "
-          "caches shrink to half their budgets and release what was idle for 0.5 s (0: off)");
+SARN_CVAR(int32_t, sarn_native_texture_budget_mb, 1024,
+          "Decoded texture cache budget: textures unused for 120 frames are released above it "
+          "(unified memory)");
+SARN_CVAR(int32_t, sarn_native_buffer_budget_mb, kDefaults.buffer_budget_mb,
+          "Cached vertex/index buffer budget: buffers unused for 120 frames are released above it "
+          "(0: no limit)");
 SARN_CVAR(bool, sarn_native_lightvol_keep, true,
           "Light-volume stencil marks keep the stencil where the volume is behind the scene (no "
           "holes in the clouds over the sky)");
@@ -78,7 +75,8 @@ SARN_CVAR(bool, sarn_native_point_float32, kDefaults.point_float32,
 SARN_CVAR(
     double, sarn_native_render_scale, kDefaults.render_scale,
     "Native renderer: render the full-width (1280) targets at this fraction of their size (0.5-1; "
-    "read at start). Needs SPIR-V made with the pixel scale constant (make_spirv.sh)");
+    "read at start). Needs guest shaders whose SPIR-V reads the pixel scale (specialisation "
+    "constant 1)");
 SARN_CVAR(bool, sarn_native_zero_new_targets, true,
           "Native renderer: new render targets and resolve destinations start zeroed (Adreno hands "
           "out recycled memory: grey blocks where the game never writes)");
@@ -148,7 +146,7 @@ SARN_CVAR(bool, sarn_native_async_pipelines, true,
           "Create new pipelines on worker threads (the draw is skipped until ready) instead of "
           "stalling the frame");
 SARN_CVAR(int32_t, sarn_native_dump_frame, 0,
-          "Dump every resolve of this guest frame to logs/native_dump/ as PNG");
+          "Dump this guest frame to logs/native_dump/ (every resolve as a PPM preview)");
 SARN_CVAR(int32_t, sarn_native_dump_frames, 1,
           "Frame dumps: one request (F9) dumps this many consecutive frames (~350 MB each)");
 SARN_CVAR(bool, sarn_native_scissor, true,

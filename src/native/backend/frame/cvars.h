@@ -23,7 +23,6 @@ SARN_DECLARE_CVAR(double, sarn_native_farpin_scale);
 SARN_DECLARE_CVAR(std::string, sarn_native_skip_ps);
 SARN_DECLARE_CVAR(int32_t, sarn_native_texture_budget_mb);
 SARN_DECLARE_CVAR(int32_t, sarn_native_buffer_budget_mb);
-SARN_DECLARE_CVAR(int32_t, sarn_native_low_memory_mb);
 SARN_DECLARE_CVAR(bool, sarn_native_lightvol_keep);
 SARN_DECLARE_CVAR(bool, sarn_native_rect_gs);
 SARN_DECLARE_CVAR(std::string, sarn_native_skip_vs);

@@ -6,7 +6,7 @@
 
 #include "base/log.h"
 #include "native/backend/frame/cvars.h"
-#include "native/backend/textures/write_watch.h"
+#include "native/backend/watch/write_watch.h"
 
 namespace sarn::native {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "base/log.h"
 #include "native/backend/textures/eviction.h"
-#include "native/backend/textures/guest_hash.h"
-#include "native/backend/textures/write_watch.h"
+#include "native/backend/watch/guest_hash.h"
+#include "native/backend/watch/write_watch.h"
 
 namespace sarn::native {
 namespace {

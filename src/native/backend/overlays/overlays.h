@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "native/backend/backend_client.h"
+#include "native/backend/frame/backend_client.h"
+#include "native/backend/frame/image.h"
 #include "native/backend/overlays/overlay_pipelines.h"
 #include "native/backend/targets/render_passes.h"
-#include "native/backend/textures/image.h"
 
 struct ImDrawData;
 struct ImDrawList;

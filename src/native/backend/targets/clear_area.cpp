@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "native/backend/draw/fixed_function.h"
+#include "native/backend/targets/draw_area.h"
 #include "native/backend/targets/render_target.h"
 
 namespace sarn::native {

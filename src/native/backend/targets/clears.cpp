@@ -4,9 +4,9 @@
 
 #include "base/environment.h"
 #include "base/log.h"
-#include "native/backend/draw/fixed_function.h"
 #include "native/backend/frame/cvars.h"
 #include "native/backend/frame/frame_observer.h"
+#include "native/backend/targets/draw_area.h"
 
 namespace sarn::native {
 namespace {

@@ -84,13 +84,13 @@ std::optional<InPassResolves::Outcome> InPassResolves::FetchResolve(Frame& frame
   const rhi::RenderPipeline* const pipeline = Pipeline(*attachment);
   if (!pipeline || !InputSet(plan.source)) return std::nullopt;
 
-  const uint32_t passes_before = rhi::g_statRenderPasses;
+  const uint32_t passes_before = passes_.passes_begun();
   if (!PrepareDestination(frame, plan.destination)) return std::nullopt;
   if (SARN_GET(sarn_native_fetch_debug) == kDebugGreenClear) {
     frame.list.clearColor(*attachment, {.g = 1, .a = 1}, &plan.region.source, 1);
   }
   Draw(frame, plan, *pipeline);
-  outcome.restarted = rhi::g_statRenderPasses != passes_before;
+  outcome.restarted = passes_.passes_begun() != passes_before;
 
   ++frame.period.resolves.in_pass;
   if (outcome.restarted) ++frame.period.resolves.in_pass_restarts;

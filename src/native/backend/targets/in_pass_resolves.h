@@ -20,7 +20,7 @@ class InPassResolves {
     uint32_t attachment = 0;
     uint32_t ordinal = 0;  // Among the frame's candidates.
     uint32_t draws_before = 0;
-    bool restarted = false;
+    bool restarted = false;  // The pass was begun again for it.
   };
 
   InPassResolves(const DeviceObjects& objects, RenderPasses& passes, StorageImages& storage);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "native/backend/frame/occlusion_queries.h"
+#include "native/backend/targets/occlusion_queries.h"
 
 namespace sarn::native {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "native/backend/frame/cvars.h"
-#include "native/backend/frame/occlusion_queries.h"
+#include "native/backend/targets/occlusion_queries.h"
 
 namespace sarn::native {
 namespace {
@@ -62,6 +62,7 @@ bool RenderPasses::BeginPass(Frame& frame, const TargetSet& targets) {
   bound_ = targets;
   open_ = true;
   draws_in_pass_ = 0;
+  ++passes_begun_;
   frame.bound.ForgetPass();
   ApplyPendingClears(frame);
   return true;

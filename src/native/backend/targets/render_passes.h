@@ -28,6 +28,10 @@ class RenderPasses {
   // The game's draw commands since the pass began.
   uint32_t draws_in_pass() const { return draws_in_pass_; }
   void CountDraw() { ++draws_in_pass_; }
+  // Passes begun on bound targets, ever: a change tells that the pass was begun again. Counted here
+  // because the render interface counts the passes where they are recorded, which can be another
+  // thread and later.
+  uint32_t passes_begun() const { return passes_begun_; }
 
   // Makes the targets, which are not none, the open pass, and applies their pending clears. A new
   // pass resets what frame.bound knows of pipeline and viewports. False when there is no
@@ -89,6 +93,7 @@ class RenderPasses {
   TargetSet bound_;
   bool open_ = false;
   uint32_t draws_in_pass_ = 0;
+  uint32_t passes_begun_ = 0;
   int32_t coarseness_ = 0;  // The pass's value of sarn_native_coarse_shading.
 };
 

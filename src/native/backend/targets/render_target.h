@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "native/backend/textures/image.h"
+#include "native/backend/frame/image.h"
 #include "native/xenos/registers.h"
 
 namespace sarn::native {

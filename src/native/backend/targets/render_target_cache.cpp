@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "native/backend/draw/fixed_function.h"
+#include "native/backend/targets/draw_area.h"
 #include "native/backend/targets/transfers.h"
 
 namespace sarn::native {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "native/backend/draw/fixed_function.h"
+#include "native/backend/targets/draw_area.h"
 
 namespace sarn::native {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "native/backend/textures/guest_hash.h"
+#include "native/backend/watch/guest_hash.h"
 
 namespace sarn::native {
 namespace {

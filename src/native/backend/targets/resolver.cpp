@@ -5,9 +5,9 @@
 #include <string>
 
 #include "base/environment.h"
-#include "native/backend/draw/fixed_function.h"
 #include "native/backend/frame/frame_observer.h"
 #include "native/backend/targets/clear_area.h"
+#include "native/backend/targets/draw_area.h"
 
 namespace sarn::native {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "native/backend/frame/cvars.h"
-#include "native/backend/textures/write_watch.h"
+#include "native/backend/watch/write_watch.h"
 
 namespace sarn::native {
 namespace {

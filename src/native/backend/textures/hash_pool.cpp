@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "native/backend/textures/guest_hash.h"
+#include "native/backend/watch/guest_hash.h"
 #include "platform/threads.h"
 
 namespace sarn::native {

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "native/backend/frame/image.h"
 #include "native/backend/targets/render_passes.h"
-#include "native/backend/textures/image.h"
 #include "native/backend/textures/texture_proof.h"
 #include "native/xenos/texture_decode.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "native/backend/frame/cvars.h"
-#include "native/backend/textures/guest_hash.h"
-#include "native/backend/textures/write_watch.h"
+#include "native/backend/watch/guest_hash.h"
+#include "native/backend/watch/write_watch.h"
 
 namespace sarn::native {
 namespace {

@@ -6,6 +6,7 @@
 // only later is applied when it registers. SetFlagByName always takes effect.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -92,5 +93,26 @@ std::vector<FlagEntry> ListFlags();
 using ChangeCallback = std::function<void(std::string_view name, std::string_view value)>;
 uint64_t RegisterChangeCallback(std::string_view name, ChangeCallback callback);
 void UnregisterChangeCallback(uint64_t handle);
+
+// A cvar that the run time or one of its plug-ins owns: a bool, a number or a string, registered
+// for the object's lifetime. Any thread.
+class OwnFlag {
+ public:
+  OwnFlag(const char* name, FlagType type, const char* default_text, const char* category,
+          const char* help);
+  ~OwnFlag();
+  OwnFlag(const OwnFlag&) = delete;
+  OwnFlag& operator=(const OwnFlag&) = delete;
+
+  // For every type but kString.
+  int64_t number() const { return number_; }
+
+ private:
+  bool Parse(FlagType type, std::string_view text);
+
+  std::atomic<int64_t> number_ = 0;
+  std::string text_;  // Only the registry reads and writes it.
+  std::string name_;  // Empty when the registry refused it.
+};
 
 }  // namespace quor::cvar

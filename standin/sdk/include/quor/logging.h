@@ -27,7 +27,12 @@ spdlog::logger* GetLoggerRaw(LogCategoryId category);
 
 namespace log {
 LogCategoryId core();
-}
+
+// The lines of the run time and its plug-ins, in the category core.
+void Info(std::string_view message);
+void Warning(std::string_view message);
+void Error(std::string_view message);
+}  // namespace log
 
 // Category name to level name ("trace", "debug", "info", "warn", "error", "critical", "off").
 using CategoryLevels = std::map<std::string, std::string>;

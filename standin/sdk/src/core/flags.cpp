@@ -1,5 +1,5 @@
 // The run time's cvars. Whoever needs one reads it by name.
-#include "standin/sdk/src/core/own_flag.h"
+#include <quor/cvar.h>
 
 namespace quor::cvar {
 namespace {

@@ -1,14 +1,5 @@
-// The stand-ins' own log lines.
+// The stand-ins' own log lines, with fmt to write them.
 #pragma once
 
 #include <fmt/core.h>
-
-#include <string_view>
-
-namespace quor::log {
-
-void Info(std::string_view message);
-void Warning(std::string_view message);
-void Error(std::string_view message);
-
-}  // namespace quor::log
+#include <quor/logging.h>

@@ -1,4 +1,4 @@
-#include "standin/sdk/src/core/own_flag.h"
+#include <quor/cvar.h>
 
 #include <charconv>
 

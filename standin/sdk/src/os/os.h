@@ -1,5 +1,7 @@
-// What the run time and the plug-in need of an operating system.
+// What the run time needs of an operating system. What its plug-ins may use is in <quor/process.h>.
 #pragma once
+
+#include <quor/process.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,14 +34,10 @@ bool SetWritable(uint8_t* address, size_t bytes, bool writable);
 using FaultHandler = bool (*)(uint8_t* address);
 void InstallFaultHandler(FaultHandler handler);
 
-void SetCurrentThreadName(const std::string& name);
-
 // Loads the library `name` of that folder for good and finds `symbol` in it. On failure the result
 // is null and `error` says why.
 void* LoadLibrarySymbol(const std::filesystem::path& folder, const std::string& name,
                         const char* symbol, std::string& error);
-// A function that the host exports, or null.
-void* FindHostExport(const char* symbol);
 
 // UTF-8.
 std::optional<std::string> EnvironmentVariable(const std::string& name);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "native/backend/textures/write_watch.h"
+#include "native/backend/watch/write_watch.h"
 #include "native/xenos/primitives.h"
 #include "tests/native/backend/support/backend_harness.h"
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "native/backend/deferred/deferred_list.h"
 #include "native/backend/targets/resolve_plan.h"
 #include "render_interface/switches.h"
 #include "tests/native/backend/deferred/transcript_list.h"
@@ -376,6 +377,25 @@ TEST_F(ResolveWays, AnInPassResolveRestartsThePassOnlyForADestinationAlreadyUsed
   EXPECT_EQ(count_passes(1), 2u);
   EXPECT_EQ(count_passes(1), 1u);
   EXPECT_EQ(count_passes(2), 2u);
+}
+
+// The second resolve into the destination restarts the pass, and is counted so also while another
+// thread records: that one begins the Vulkan passes later.
+TEST_F(ResolveWays, InPassRestartsAreCountedAlsoWhenAnotherThreadRecords) {
+  Start(Way::kInPass);
+  const game::FetchConstant texture = NewDestination();
+  native::DeferredCommandList deferred({});
+  harness_->around_execute = [&](rhi::RenderCommandList& real, const auto& execute) {
+    deferred.Begin(&real);
+    execute(deferred);
+    deferred.Finish();
+  };
+  const native::ResolveCommand resolve = DrawAndPresent(texture, 1);
+  frame_.packet().Add(resolve);
+  // With the frame that made the destination, a statistics period of 300.
+  for (int frame = 1; frame < 300; ++frame) harness_->Submit(frame_.packet());
+  EXPECT_THAT(log_.Containing("in-pass resolves per frame"),
+              ElementsAre(testing::HasSubstr("per frame: 2.0 (1.0 began a new Vulkan pass)")));
 }
 
 // A resolve of no pixels still makes its destination, and zero fills it, before the pass opens.

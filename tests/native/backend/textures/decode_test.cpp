@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "native/backend/textures/guest_hash.h"
+#include "native/backend/watch/guest_hash.h"
 #include "native/xenos/texture_decode.h"
 #include "standin/game/formats/texture_tiler.h"
 #include "tests/native/backend/support/guest_heap.h"

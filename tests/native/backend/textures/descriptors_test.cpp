@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "native/backend/textures/descriptor_allocator.h"
+#include "native/backend/frame/descriptor_allocator.h"
 #include "native/backend/textures/sampler_cache.h"
 #include "tests/support/gpu.h"
 #include "tests/support/log_lines.h"

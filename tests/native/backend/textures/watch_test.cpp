@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "native/backend/textures/hash_pool.h"
-#include "native/backend/textures/write_watch.h"
+#include "native/backend/watch/write_watch.h"
 #include "tests/native/backend/support/guest_heap.h"
 #include "tests/support/scoped_cvar.h"
 #include "tests/support/wait_until.h"

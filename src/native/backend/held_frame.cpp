@@ -1,4 +1,4 @@
-#include "native/backend/frame/held_frame.h"
+#include "native/backend/held_frame.h"
 
 #include <algorithm>
 

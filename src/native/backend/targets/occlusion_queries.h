@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "native/backend/backend_client.h"
+#include "native/backend/frame/backend_client.h"
 #include "native/backend/frame/frame.h"
 #include "native/backend/targets/render_passes.h"
 #include "native/packet/commands.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "native/backend/frame/descriptor_allocator.h"
 #include "native/backend/frame/retire_list.h"
-#include "native/backend/textures/descriptor_allocator.h"
 
 namespace sarn::native {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "native/backend/textures/page_watch.h"
+#include "native/backend/watch/page_watch.h"
 
 namespace sarn::native::write_watch {
 

@@ -1,4 +1,4 @@
-#include "native/backend/textures/image.h"
+#include "native/backend/frame/image.h"
 
 #include <utility>
 

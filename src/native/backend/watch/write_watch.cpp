@@ -1,4 +1,4 @@
-#include "native/backend/textures/write_watch.h"
+#include "native/backend/watch/write_watch.h"
 
 #include <quor/memory.h>
 #include <quor/system/kernel_state.h>

@@ -1,4 +1,4 @@
-#include "native/backend/textures/descriptor_allocator.h"
+#include "native/backend/frame/descriptor_allocator.h"
 
 #include "base/log.h"
 

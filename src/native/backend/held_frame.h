@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "native/backend/frame/frame.h"
+#include "native/backend/frame/image.h"
 #include "native/backend/targets/render_passes.h"
-#include "native/backend/textures/image.h"
 
 namespace sarn::native {
 

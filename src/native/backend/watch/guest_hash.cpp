@@ -1,4 +1,4 @@
-#include "native/backend/textures/guest_hash.h"
+#include "native/backend/watch/guest_hash.h"
 
 #include <xxhash.h>
 

@@ -1,4 +1,4 @@
-#include "native/backend/textures/page_watch.h"
+#include "native/backend/watch/page_watch.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "native/backend/frame/occlusion_queries.h"
+#include "native/backend/targets/occlusion_queries.h"
 
 #include <string_view>
 #include <utility>
