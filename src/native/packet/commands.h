@@ -116,6 +116,10 @@ struct DrawCommand : DrawGeometry, GeometrySnapshot {
   }
 };
 
+// Defined apart from its declaration, so that it is not trivial and a DrawCommand{} is not cleared
+// whole first; inline, so that capture builds a draw without a call.
+inline DrawCommand::DrawCommand() = default;
+
 // Right and bottom are exclusive.
 struct ClearRect {
   int32_t x1 = 0;

@@ -27,8 +27,11 @@ struct FramePacket {
 
   // Appends a record with its command. The reference is valid until the next one of its kind.
   DrawCommand& Add(const DrawCommand& draw, uint32_t ring_position = 0);
-  // A blank draw, made in place.
-  DrawCommand& AddDraw(uint32_t ring_position);
+  // A blank draw, made in place. Inlined: capture makes one at every draw.
+  [[gnu::always_inline]] DrawCommand& AddDraw(uint32_t ring_position) {
+    commands.push_back({CommandKind::kDraw, static_cast<uint32_t>(draws.size()), ring_position});
+    return draws.emplace_back();
+  }
   ClearCommand& Add(const ClearCommand& clear, uint32_t ring_position = 0);
   ResolveCommand& Add(const ResolveCommand& resolve, uint32_t ring_position = 0);
   QueryCommand& Add(const QueryCommand& query, uint32_t ring_position = 0);
