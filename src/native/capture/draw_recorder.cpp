@@ -38,11 +38,14 @@ void DescribeTargets(const GuestDevice& device, DrawCommand& draw) {
 // what the draw does.
 uint32_t StoreRegisters(ByteArena& arena, const GuestDevice& device, bool has_pixel_shader) {
   using xenos_regs::EdramMode;
-  const uint32_t offset = *device.CopyRegisters(arena);
+  const uint32_t offset = arena.size();
   const xenos_regs::RegisterImage registers = device.Registers();
+  uint8_t* copy = arena.GrowReserved(xenos_regs::kImageBytes);
+  // Not memcpy(), which GCC makes a string move, slow to start, for a size that it knows.
+  std::copy_n(registers.bytes(), xenos_regs::kImageBytes, copy);
   if (registers.Edram().Mode() == EdramMode::kDepthOnly && has_pixel_shader &&
       registers.WriteMask().AllTargets() != 0) {
-    StoreBig<uint32_t>(arena.data() + offset + xenos_regs::kEdramMode.offset,
+    StoreBig<uint32_t>(copy + xenos_regs::kEdramMode.offset,
                        registers.Edram().WithMode(EdramMode::kColorAndDepth).word);
   }
   return offset;
@@ -157,7 +160,9 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
     return *previous;
   }
   fetch_traffic_.copied += kFetchBlockBytes;
-  return *arena.Append({source, kFetchBlockBytes});
+  const uint32_t offset = arena.size();
+  std::copy_n(source, kFetchBlockBytes, arena.GrowReserved(kFetchBlockBytes));
+  return offset;
 }
 
 [[gnu::always_inline]] inline uint32_t DrawRecorder::StoreFloatConstants(ByteArena& arena,
@@ -174,7 +179,7 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
     // Nothing is read: any slot serves.
     if (may_share) return *previous;
     const uint32_t offset = arena.size();
-    arena.Grow(slot_bytes);
+    arena.GrowReserved(slot_bytes);
     return offset;
   }
   if (use.runs.size() == 1) {
@@ -188,7 +193,7 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
     }
     traffic.copied += bytes;
     const uint32_t offset = arena.size();
-    std::memcpy(arena.Grow(slot_bytes) + at, source + at, bytes);
+    std::memcpy(arena.GrowReserved(slot_bytes) + at, source + at, bytes);
     return offset;
   }
 
@@ -199,7 +204,7 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
 
   traffic.copied += used_bytes;
   const uint32_t offset = arena.size();
-  uint8_t* slot = arena.Grow(slot_bytes);
+  uint8_t* slot = arena.GrowReserved(slot_bytes);
   for (const ConstantUse::Run run : use.runs) {
     std::memcpy(slot + OffsetOf(run), source + OffsetOf(run), BytesOf(run));
   }
@@ -209,6 +214,8 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
 DrawCommand* DrawRecorder::Record(FramePacket& packet, const GuestDevice& device,
                                   const DrawCall& call) {
   if (!packet.arena.HasRoom(kLargestDrawBytes)) return nullptr;
+  // Once for the draw's blocks, which then need no look at the capacity each.
+  packet.arena.Reserve(kLargestDrawBytes);
   DrawCommand& draw =
       packet.AddDraw(translation_.ToPhysical(device.memory(), device.RingPointer()));
   const DrawCommand* previous = packet.draws.size() > 1 ? &draw - 1 : nullptr;
