@@ -93,17 +93,20 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
     return last.physical;
   };
   const uint32_t indices = device.IndexBuffer() ? device.IndexBuffer() : shadow_.index_buffer;
+  // A buffer object is small: its words are read from one translation of its address.
   if (draw.indexed && indices != 0) {
-    const uint32_t address = memory.Load(indices + kBufferAddress);
-    draw.index32 = Bit<31>(memory.Load(indices));
+    const uint8_t* object = memory.At(indices);
+    const uint32_t address = LoadBig<uint32_t>(object + kBufferAddress);
+    draw.index32 = Bit<31>(LoadBig<uint32_t>(object));
     draw.ib_address = physical(last_indices_, address, address);
-    draw.ib_size = memory.Load(indices + kBufferSize);
+    draw.ib_size = LoadBig<uint32_t>(object + kBufferSize);
   }
   for (uint32_t bound = shadow_.bound_streams; bound != 0; bound &= bound - 1) {
     const uint32_t i = std::countr_zero(bound);
     const StreamBinding& binding = shadow_.streams[i];
-    const VertexFetch fetch{memory.Load(binding.buffer + kBufferAddress),
-                            memory.Load(binding.buffer + kBufferSize)};
+    const uint8_t* object = memory.At(binding.buffer);
+    const VertexFetch fetch{LoadBig<uint32_t>(object + kBufferAddress),
+                            LoadBig<uint32_t>(object + kBufferSize)};
     draw.streams[i] = {physical(last_streams_[i], fetch.address_word, fetch.Address()),
                        fetch.Size(), binding.offset, binding.stride, fetch.Endian()};
   }
