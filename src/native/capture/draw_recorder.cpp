@@ -112,10 +112,11 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
   }
 }
 
-[[gnu::always_inline]] inline void DrawRecorder::DescribeElements(const GuestDevice& device,
-                                                                  DrawCommand& draw) {
+[[gnu::always_inline]] inline const DrawRecorder::Elements& DrawRecorder::DescribeElements(
+    const GuestDevice& device) {
+  static constexpr Elements kNone{};
   const uint32_t object = device.Declaration();
-  if (object == 0) return;
+  if (object == 0) return kNone;
   const uint8_t* declaration = device.memory().At(object);
   const uint32_t count =
       std::min(LoadBig<uint32_t>(declaration + kDeclarationCount), kMaxVertexElements);
@@ -136,9 +137,10 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
                                     .usage = element[9],
                                     .usage_index = element[10]};
     }
+    std::fill(last_elements_.elements.begin() + count, last_elements_.elements.end(),
+              VertexElement{});
   }
-  draw.element_count = static_cast<int32_t>(count);
-  std::copy_n(last_elements_.elements.begin(), count, draw.elements.begin());
+  return last_elements_;
 }
 
 [[gnu::always_inline]] inline void DrawRecorder::StoreConstants(FramePacket& packet,
@@ -219,8 +221,10 @@ DrawCommand* DrawRecorder::Record(FramePacket& packet, const GuestDevice& device
   if (!packet.arena.HasRoom(kLargestDrawBytes)) return nullptr;
   // Once for the draw's blocks, which then need no look at the capacity each.
   packet.arena.Reserve(kLargestDrawBytes);
+  const uint32_t ring_position = translation_.ToPhysical(device.memory(), device.RingPointer());
+  const Elements& elements = DescribeElements(device);
   DrawCommand& draw =
-      packet.AddDraw(translation_.ToPhysical(device.memory(), device.RingPointer()));
+      packet.AddDraw(ring_position, elements.elements, static_cast<int32_t>(elements.words.count));
   const DrawCommand* previous = packet.draws.size() > 1 ? &draw - 1 : nullptr;
   draw.indexed = call.indexed;
   draw.primitive = call.primitive;
@@ -231,7 +235,6 @@ DrawCommand* DrawRecorder::Record(FramePacket& packet, const GuestDevice& device
   draw.regs_offset = StoreRegisters(packet.arena, device, draw.ps_hash != 0);
   StoreConstants(packet, device, previous, draw);
   DescribeBuffers(device, draw);
-  DescribeElements(device, draw);
   DescribeTargets(device, draw);
   return &draw;
 }

@@ -77,6 +77,9 @@ struct DrawCommand : DrawGeometry, GeometrySnapshot {
   // value-initialised one would first have all its bytes cleared, with a string instruction that
   // is slow to start.
   DrawCommand();
+  // With its vertex elements, which are then not cleared first; those past the count are 0.
+  DrawCommand(const std::array<VertexElement, kMaxVertexElements>& elements, int32_t element_count)
+      : element_count(element_count), elements(elements) {}
 
   uint32_t primitive = 0;
 
