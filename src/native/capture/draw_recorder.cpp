@@ -38,11 +38,14 @@ void DescribeTargets(const GuestDevice& device, DrawCommand& draw) {
 // what the draw does.
 uint32_t StoreRegisters(ByteArena& arena, const GuestDevice& device, bool has_pixel_shader) {
   using xenos_regs::EdramMode;
-  const uint32_t offset = *device.CopyRegisters(arena);
+  const uint32_t offset = arena.size();
   const xenos_regs::RegisterImage registers = device.Registers();
+  uint8_t* copy = arena.GrowReserved(xenos_regs::kImageBytes);
+  // Not memcpy(), which GCC makes a string move, slow to start, for a size that it knows.
+  std::copy_n(registers.bytes(), xenos_regs::kImageBytes, copy);
   if (registers.Edram().Mode() == EdramMode::kDepthOnly && has_pixel_shader &&
       registers.WriteMask().AllTargets() != 0) {
-    StoreBig<uint32_t>(arena.data() + offset + xenos_regs::kEdramMode.offset,
+    StoreBig<uint32_t>(copy + xenos_regs::kEdramMode.offset,
                        registers.Edram().WithMode(EdramMode::kColorAndDepth).word);
   }
   return offset;
@@ -90,26 +93,30 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
     return last.physical;
   };
   const uint32_t indices = device.IndexBuffer() ? device.IndexBuffer() : shadow_.index_buffer;
+  // A buffer object is small: its words are read from one translation of its address.
   if (draw.indexed && indices != 0) {
-    const uint32_t address = memory.Load(indices + kBufferAddress);
-    draw.index32 = Bit<31>(memory.Load(indices));
+    const uint8_t* object = memory.At(indices);
+    const uint32_t address = LoadBig<uint32_t>(object + kBufferAddress);
+    draw.index32 = Bit<31>(LoadBig<uint32_t>(object));
     draw.ib_address = physical(last_indices_, address, address);
-    draw.ib_size = memory.Load(indices + kBufferSize);
+    draw.ib_size = LoadBig<uint32_t>(object + kBufferSize);
   }
   for (uint32_t bound = shadow_.bound_streams; bound != 0; bound &= bound - 1) {
     const uint32_t i = std::countr_zero(bound);
     const StreamBinding& binding = shadow_.streams[i];
-    const VertexFetch fetch{memory.Load(binding.buffer + kBufferAddress),
-                            memory.Load(binding.buffer + kBufferSize)};
+    const uint8_t* object = memory.At(binding.buffer);
+    const VertexFetch fetch{LoadBig<uint32_t>(object + kBufferAddress),
+                            LoadBig<uint32_t>(object + kBufferSize)};
     draw.streams[i] = {physical(last_streams_[i], fetch.address_word, fetch.Address()),
                        fetch.Size(), binding.offset, binding.stride, fetch.Endian()};
   }
 }
 
-[[gnu::always_inline]] inline void DrawRecorder::DescribeElements(const GuestDevice& device,
-                                                                  DrawCommand& draw) {
+[[gnu::always_inline]] inline const DrawRecorder::Elements& DrawRecorder::DescribeElements(
+    const GuestDevice& device) {
+  static constexpr Elements kNone{};
   const uint32_t object = device.Declaration();
-  if (object == 0) return;
+  if (object == 0) return kNone;
   const uint8_t* declaration = device.memory().At(object);
   const uint32_t count =
       std::min(LoadBig<uint32_t>(declaration + kDeclarationCount), kMaxVertexElements);
@@ -130,9 +137,10 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
                                     .usage = element[9],
                                     .usage_index = element[10]};
     }
+    std::fill(last_elements_.elements.begin() + count, last_elements_.elements.end(),
+              VertexElement{});
   }
-  draw.element_count = static_cast<int32_t>(count);
-  std::copy_n(last_elements_.elements.begin(), count, draw.elements.begin());
+  return last_elements_;
 }
 
 [[gnu::always_inline]] inline void DrawRecorder::StoreConstants(FramePacket& packet,
@@ -157,7 +165,9 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
     return *previous;
   }
   fetch_traffic_.copied += kFetchBlockBytes;
-  return *arena.Append({source, kFetchBlockBytes});
+  const uint32_t offset = arena.size();
+  std::copy_n(source, kFetchBlockBytes, arena.GrowReserved(kFetchBlockBytes));
+  return offset;
 }
 
 [[gnu::always_inline]] inline uint32_t DrawRecorder::StoreFloatConstants(ByteArena& arena,
@@ -174,7 +184,7 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
     // Nothing is read: any slot serves.
     if (may_share) return *previous;
     const uint32_t offset = arena.size();
-    arena.Grow(slot_bytes);
+    arena.GrowReserved(slot_bytes);
     return offset;
   }
   if (use.runs.size() == 1) {
@@ -188,7 +198,7 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
     }
     traffic.copied += bytes;
     const uint32_t offset = arena.size();
-    std::memcpy(arena.Grow(slot_bytes) + at, source + at, bytes);
+    std::memcpy(arena.GrowReserved(slot_bytes) + at, source + at, bytes);
     return offset;
   }
 
@@ -199,7 +209,7 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
 
   traffic.copied += used_bytes;
   const uint32_t offset = arena.size();
-  uint8_t* slot = arena.Grow(slot_bytes);
+  uint8_t* slot = arena.GrowReserved(slot_bytes);
   for (const ConstantUse::Run run : use.runs) {
     std::memcpy(slot + OffsetOf(run), source + OffsetOf(run), BytesOf(run));
   }
@@ -209,8 +219,12 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
 DrawCommand* DrawRecorder::Record(FramePacket& packet, const GuestDevice& device,
                                   const DrawCall& call) {
   if (!packet.arena.HasRoom(kLargestDrawBytes)) return nullptr;
+  // Once for the draw's blocks, which then need no look at the capacity each.
+  packet.arena.Reserve(kLargestDrawBytes);
+  const uint32_t ring_position = translation_.ToPhysical(device.memory(), device.RingPointer());
+  const Elements& elements = DescribeElements(device);
   DrawCommand& draw =
-      packet.AddDraw(translation_.ToPhysical(device.memory(), device.RingPointer()));
+      packet.AddDraw(ring_position, elements.elements, static_cast<int32_t>(elements.words.count));
   const DrawCommand* previous = packet.draws.size() > 1 ? &draw - 1 : nullptr;
   draw.indexed = call.indexed;
   draw.primitive = call.primitive;
@@ -221,7 +235,6 @@ DrawCommand* DrawRecorder::Record(FramePacket& packet, const GuestDevice& device
   draw.regs_offset = StoreRegisters(packet.arena, device, draw.ps_hash != 0);
   StoreConstants(packet, device, previous, draw);
   DescribeBuffers(device, draw);
-  DescribeElements(device, draw);
   DescribeTargets(device, draw);
   return &draw;
 }

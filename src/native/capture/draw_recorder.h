@@ -73,7 +73,8 @@ class DrawRecorder {
 
   void DescribeShaders(const GuestDevice& device, DrawCommand& draw);
   void DescribeBuffers(const GuestDevice& device, DrawCommand& draw);
-  void DescribeElements(const GuestDevice& device, DrawCommand& draw);
+  // All kMaxVertexElements of them, those past the declaration's count 0.
+  const Elements& DescribeElements(const GuestDevice& device);
   void StoreConstants(FramePacket& packet, const GuestDevice& device, const DrawCommand* previous,
                       DrawCommand& draw);
   uint32_t StoreFetchConstants(ByteArena& arena, const uint8_t* source, const uint32_t* previous);

@@ -13,8 +13,6 @@ namespace {
 
 constexpr uint32_t kSurfaceWords = 12;
 
-constexpr uint32_t kDrawsPerReport = 2000;
-constexpr uint32_t kWatchedDraws = 6 * kDrawsPerReport;
 constexpr size_t kReportedRegisters = 16;
 
 std::string Words(const uint8_t* bytes, uint32_t count) {
@@ -47,13 +45,11 @@ void LayoutProbe::Log(const char* name, const GuestDevice& device) {
                 Words(device.Viewport(), GuestDevice::kViewportWords));
 }
 
-void RegisterChangeProbe::BeforeDraw(const GuestDevice& device) {
-  if (draws_ == kWatchedDraws) return;
+void RegisterChangeProbe::Keep(const GuestDevice& device) {
   std::memcpy(before_.data(), device.Registers().bytes(), before_.size());
 }
 
-void RegisterChangeProbe::AfterDraw(const GuestDevice& device) {
-  if (draws_ == kWatchedDraws) return;
+void RegisterChangeProbe::Count(const GuestDevice& device) {
   const uint8_t* after = device.Registers().bytes();
   for (size_t word = 0; word < changes_.size(); ++word) {
     changes_[word] += std::memcmp(&before_[4 * word], after + 4 * word, 4) != 0;

@@ -39,10 +39,20 @@ class LayoutProbe {
 // Counts the registers that the game's own indexed draw changes, over the first 12000 of them.
 class RegisterChangeProbe {
  public:
-  void BeforeDraw(const GuestDevice& device);
-  void AfterDraw(const GuestDevice& device);
+  // Inline: after the first draws they cost a draw no more than one compare each.
+  void BeforeDraw(const GuestDevice& device) {
+    if (draws_ != kWatchedDraws) Keep(device);
+  }
+  void AfterDraw(const GuestDevice& device) {
+    if (draws_ != kWatchedDraws) Count(device);
+  }
 
  private:
+  static constexpr uint32_t kDrawsPerReport = 2000;
+  static constexpr uint32_t kWatchedDraws = 6 * kDrawsPerReport;
+
+  void Keep(const GuestDevice& device);
+  void Count(const GuestDevice& device);
   void Report();
 
   std::array<uint8_t, xenos_regs::kImageBytes> before_{};

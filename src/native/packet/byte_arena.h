@@ -47,6 +47,18 @@ class ByteArena {
     return block;
   }
 
+  // Makes room for `bytes` more, so that GrowReserved() can add them without looking at the
+  // capacity; the caller has asked HasRoom().
+  void Reserve(size_t bytes) {
+    if (bytes > cap_ - len_ || cap_ == 0) Reallocate(len_ + bytes);
+  }
+  // Grow() within what the last Reserve() made room for.
+  uint8_t* GrowReserved(size_t bytes) {
+    uint8_t* block = data_.get() + len_;
+    len_ += bytes;
+    return block;
+  }
+
   // Copies `bytes`, which must lie outside this arena, and returns their offset; empty when there
   // is no room.
   std::optional<uint32_t> Append(std::span<const uint8_t> bytes) {

@@ -77,6 +77,9 @@ struct DrawCommand : DrawGeometry, GeometrySnapshot {
   // value-initialised one would first have all its bytes cleared, with a string instruction that
   // is slow to start.
   DrawCommand();
+  // With its vertex elements, which are then not cleared first; those past the count are 0.
+  DrawCommand(const std::array<VertexElement, kMaxVertexElements>& elements, int32_t element_count)
+      : element_count(element_count), elements(elements) {}
 
   uint32_t primitive = 0;
 
@@ -115,6 +118,10 @@ struct DrawCommand : DrawGeometry, GeometrySnapshot {
     return {elements.data(), static_cast<size_t>(element_count)};
   }
 };
+
+// Defined apart from its declaration, so that it is not trivial and a DrawCommand{} is not cleared
+// whole first; inline, so that capture builds a draw without a call.
+inline DrawCommand::DrawCommand() = default;
 
 // Right and bottom are exclusive.
 struct ClearRect {

@@ -16,13 +16,6 @@ DrawCommand& FramePacket::Add(const DrawCommand& draw, uint32_t ring_position) {
   return Append(commands, CommandKind::kDraw, draws, draw, ring_position);
 }
 
-DrawCommand::DrawCommand() = default;
-
-DrawCommand& FramePacket::AddDraw(uint32_t ring_position) {
-  commands.push_back({CommandKind::kDraw, static_cast<uint32_t>(draws.size()), ring_position});
-  return draws.emplace_back();
-}
-
 ClearCommand& FramePacket::Add(const ClearCommand& clear, uint32_t ring_position) {
   return Append(commands, CommandKind::kClear, clears, clear, ring_position);
 }

@@ -27,8 +27,14 @@ struct FramePacket {
 
   // Appends a record with its command. The reference is valid until the next one of its kind.
   DrawCommand& Add(const DrawCommand& draw, uint32_t ring_position = 0);
-  // A blank draw, made in place.
-  DrawCommand& AddDraw(uint32_t ring_position);
+  // A draw made in place from the arguments of a DrawCommand constructor. Inlined: capture makes
+  // one at every draw.
+  template <typename... Arguments>
+  [[gnu::always_inline]] DrawCommand& AddDraw(uint32_t ring_position,
+                                              const Arguments&... arguments) {
+    commands.push_back({CommandKind::kDraw, static_cast<uint32_t>(draws.size()), ring_position});
+    return draws.emplace_back(arguments...);
+  }
   ClearCommand& Add(const ClearCommand& clear, uint32_t ring_position = 0);
   ResolveCommand& Add(const ResolveCommand& resolve, uint32_t ring_position = 0);
   QueryCommand& Add(const QueryCommand& query, uint32_t ring_position = 0);
