@@ -7,6 +7,7 @@ import re
 import shutil
 import signal
 import subprocess
+import time
 
 import pytest
 
@@ -236,10 +237,12 @@ def running(texts, pids):
     """The command lines of the processes that are running with one of the texts in theirs, or with
     one of those ids."""
     lines = []
-    for path in pathlib.Path("/proc").glob("[0-9]*/cmdline"):
+    # Not Path.glob(), which fails when a process ends as it looks.
+    for pid in filter(str.isdigit, os.listdir("/proc")):
         with contextlib.suppress(OSError):
-            line = path.read_bytes().replace(b"\0", b" ").decode(errors="replace")
-            if line and (path.parent.name in pids or any(text in line for text in texts)):
+            line = pathlib.Path("/proc", pid, "cmdline").read_bytes()
+            line = line.replace(b"\0", b" ").decode(errors="replace")
+            if line and (pid in pids or any(text in line for text in texts)):
                 lines.append(line)
     return lines
 
@@ -254,6 +257,38 @@ def test_a_killed_launcher_leaves_no_tool_running(release):
     launcher.wait()
     tools = [str(release.root), windows_path(release.root)], started.read_text().split()
     wait_for(lambda: not running(*tools), "the tools to end", explain=lambda: running(*tools))
+
+
+def born(texts, unborn):
+    """Watches, as closely as it can, for the first new process that has one of the texts in its
+    command line, and gives its id. One that still has the `unborn` text, as the launcher and a copy
+    of it that is about to become another program do, is looked at again."""
+    seen = set(os.listdir("/proc"))
+    deadline = time.monotonic() + harness.PATIENCE
+    while time.monotonic() < deadline:
+        for pid in set(os.listdir("/proc")) - seen:
+            with contextlib.suppress(OSError):
+                line = pathlib.Path("/proc", pid, "cmdline").read_bytes().decode(errors="replace")
+                if unborn in line:
+                    continue
+                if any(text in line for text in texts):
+                    return pid
+            seen.add(pid)
+    raise AssertionError("timed out waiting for a tool to start")
+
+
+def test_a_launcher_killed_as_a_tool_is_born_leaves_no_tool_running(release):
+    """Also between the tool's creation and its first instruction, which a suspended tool would
+    spend outside the job for ever."""
+    release.pick(*IMAGES)
+    tools = [str(release.root), windows_path(release.root)]
+    for _ in range(6):
+        launcher = release.start("--unattended")
+        tool = born(tools, release.launcher.name)
+        launcher.kill()
+        launcher.wait()
+        wait_for(lambda: not running(tools, [tool]), "the tools to end",
+                 explain=lambda: running(tools, [tool]))
 
 
 def test_window_picks_installs_cancels_and_plays(release, tmp_path):
