@@ -4,6 +4,7 @@ import contextlib
 import os
 import pathlib
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -190,8 +191,15 @@ def test_bad_discs_are_refused(release, tmp_path):
 def test_a_full_disk_leaves_only_whole_files(release):
     # The small volume exists in a mount namespace of its own, and Wine's server must be in there.
     namespace = ["unshare", "--map-root-user", "--mount"]
-    trial = subprocess.run([*namespace, "true"], capture_output=True, text=True)
-    assert trial.returncode == 0, f"the system refuses a mount namespace: {trial.stderr.strip()}"
+    trial = subprocess.run([*namespace, "mount", "-t", "tmpfs", "-o", "size=2m", "none", release.root],
+                           capture_output=True, text=True)
+    assert trial.returncode == 0, (
+        "This test fills a small disk of its own: a 2 MB memory disk that it mounts in a private "
+        "mount namespace, as an ordinary user may where user namespaces are allowed. This "
+        f"environment refused that ({shlex.join(map(str, trial.args))}: "
+        f"{trial.stderr.strip() or f'exit code {trial.returncode}'}). Chroots, and containers "
+        "started without user namespaces, refuse them; the launcher is not at fault. Run the test "
+        "on the host, or in a container that allows user namespaces.")
     subprocess.run(["wineserver", "-k"], env=release.desktop.env, check=True)
     subprocess.run(["wineserver", "-w"], env=release.desktop.env, check=True)
     script = ('mount -t tmpfs -o size=2m none "$0" || exit 2; "$@"; code=$?; wineserver -k; '
