@@ -42,8 +42,8 @@ class Process {
   std::optional<int> WaitFor(std::chrono::milliseconds limit);
   int Wait();
 
-  // Ends the program, with ends_with_caller all that it started too, and waits until they are
-  // gone, and with them every handle of theirs: the log is then free.
+  // Ends the program, with ends_with_caller all that it started too, and waits until the program
+  // is gone; on Windows until all are gone, and with them every handle of theirs, the log's too.
   void Terminate();
 
  private:
