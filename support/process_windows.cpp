@@ -1,6 +1,10 @@
 #include <windows.h>
+// After windows.h.
+#include <winternl.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -48,6 +52,48 @@ void WaitUntilEmpty(HANDLE job) {
     if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
                                    sizeof accounting, nullptr) ||
         accounting.ActiveProcesses == 0) {
+      return;
+    }
+    Sleep(pause);
+  }
+}
+
+// Whether the program has run its first instruction, or has ended. Wine gives a process its
+// environment block as it starts.
+bool HasStarted(DWORD id) {
+  using Query = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
+  static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, id);
+  if (!process) return true;
+  PROCESS_BASIC_INFORMATION basic{};
+  const bool started =
+      !query || WaitForSingleObject(process, 0) != WAIT_TIMEOUT ||
+      query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0 ||
+      basic.PebBaseAddress != nullptr;
+  CloseHandle(process);
+  return started;
+}
+
+// Under Wine a program that is ended after its creation but before it has started hangs for ever,
+// out of the system's sight. So this waits until every program in the job has started, or for a
+// few seconds: one whose creator was ended before it could start it never will.
+void WaitUntilStarted(HANDLE job) {
+  constexpr DWORD kLongestPause = 10;
+  constexpr ULONGLONG kPatienceMs = 5000;
+  std::array<ULONG_PTR, 64> buffer{};
+  const auto& ids = *reinterpret_cast<const JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+  constexpr size_t kFirst =
+      offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList) / sizeof(ULONG_PTR);
+  const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
+  for (DWORD pause = 1; GetTickCount64() < deadline; pause = std::min(2 * pause, kLongestPause)) {
+    if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, buffer.data(), sizeof buffer,
+                                   nullptr)) {
+      return;
+    }
+    const size_t count = std::min<size_t>(ids.NumberOfProcessIdsInList, buffer.size() - kFirst);
+    if (std::all_of(buffer.begin() + kFirst, buffer.begin() + kFirst + count,
+                    [](ULONG_PTR id) { return HasStarted(static_cast<DWORD>(id)); })) {
       return;
     }
     Sleep(pause);
@@ -225,6 +271,7 @@ std::optional<int> Process::WaitFor(std::chrono::milliseconds limit) {
 
 void Process::Terminate() {
   if (group_ != 0) {
+    WaitUntilStarted(AsHandle(group_));
     TerminateJobObject(AsHandle(group_), 1);
     WaitUntilEmpty(AsHandle(group_));
   } else if (!exit_code_) {
