@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "support/files.h"
+#include "support/process.h"
 
 namespace sarn::platform {
 namespace {
@@ -46,7 +47,10 @@ std::optional<std::string> EnvironmentValue(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void ExitAtOnce(int exit_code) { _exit(exit_code); }
+void ExitAtOnce(int exit_code) {
+  EndProgramsThatEndWithCaller();
+  _exit(exit_code);
+}
 
 bool ReadOwnMemory(const void* source, std::span<uint8_t> target) {
   const iovec local{target.data(), target.size()};

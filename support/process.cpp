@@ -35,10 +35,13 @@ std::string JoinCommandLine(std::span<const std::string> arguments) {
 }
 
 Process::Process(Process&& other) noexcept
-    : handle_(std::exchange(other.handle_, 0)), exit_code_(other.exit_code_) {}
+    : handle_(std::exchange(other.handle_, 0)),
+      group_(std::exchange(other.group_, 0)),
+      exit_code_(other.exit_code_) {}
 
 Process& Process::operator=(Process&& other) noexcept {
   std::swap(handle_, other.handle_);
+  std::swap(group_, other.group_);
   std::swap(exit_code_, other.exit_code_);
   return *this;
 }

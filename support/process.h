@@ -21,8 +21,9 @@ struct ProcessOptions {
   // still starts. When the program cannot be started, it says why.
   std::filesystem::path log_file;
   bool background = true;  // Below normal priority, and on Windows without a console window.
-  // On Windows, the program and all that it starts are ended when this process ends, also when
-  // this process is killed. Elsewhere no difference.
+  // The program and all that it starts are ended when this process ends: on Windows however it
+  // ends, also when it is killed; elsewhere when it exits, through exit() or after
+  // EndProgramsThatEndWithCaller(). Terminate() then ends all that the program started, too.
   bool ends_with_caller = false;
 };
 
@@ -41,14 +42,23 @@ class Process {
   std::optional<int> WaitFor(std::chrono::milliseconds limit);
   int Wait();
 
-  // Ends the program and waits until it is gone.
+  // Ends the program, with ends_with_caller all that it started too, and waits until the program
+  // is gone; on Windows until all are gone, and with them every handle of theirs, the log's too.
   void Terminate();
 
  private:
-  explicit Process(intptr_t handle) : handle_(handle) {}
+  Process(intptr_t handle, intptr_t group) : handle_(handle), group_(group) {}
 
   intptr_t handle_;  // 0 once moved from.
+  // With ends_with_caller, what holds the program and all that it starts: on Windows a job of its
+  // own, elsewhere its process group. 0 without.
+  intptr_t group_;
   std::optional<int> exit_code_;
 };
+
+// Ends every program started with ends_with_caller that still runs, with all that it started. For
+// an exit that skips the exit handlers; an ordinary exit does this by itself, and on Windows the
+// system does it however this process ends. Any thread.
+void EndProgramsThatEndWithCaller();
 
 }  // namespace sarn

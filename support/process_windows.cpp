@@ -1,6 +1,12 @@
 #include <windows.h>
+// After windows.h.
+#include <winternl.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string>
+#include <utility>
 
 #include "support/process.h"
 #include "support/system_message.h"
@@ -33,6 +39,97 @@ HANDLE EndingJob() {
   return job;
 }
 
+// Until the last program in the job is gone, and with it every handle that they held.
+void WaitUntilEmpty(HANDLE job) {
+  constexpr DWORD kLongestPause = 10;
+  for (DWORD pause = 1;; pause = std::min(2 * pause, kLongestPause)) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                   sizeof accounting, nullptr) ||
+        accounting.ActiveProcesses == 0) {
+      return;
+    }
+    Sleep(pause);
+  }
+}
+
+// Whether the program has run its first instruction, or has ended. Wine gives a process its
+// environment block as it starts.
+bool HasStarted(DWORD id) {
+  using Query = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
+  static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, id);
+  if (!process) return true;
+  PROCESS_BASIC_INFORMATION basic{};
+  const bool started =
+      !query || WaitForSingleObject(process, 0) != WAIT_TIMEOUT ||
+      query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0 ||
+      basic.PebBaseAddress != nullptr;
+  CloseHandle(process);
+  return started;
+}
+
+// Under Wine a program that is ended after its creation but before it has started hangs for ever,
+// out of the system's sight. So this waits until every program in the job has started, or for a
+// few seconds: one whose creator was ended before it could start it never will.
+void WaitUntilStarted(HANDLE job) {
+  constexpr DWORD kLongestPause = 10;
+  constexpr ULONGLONG kPatienceMs = 5000;
+  std::array<ULONG_PTR, 64> buffer{};
+  const auto& ids = *reinterpret_cast<const JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+  constexpr size_t kFirst =
+      offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList) / sizeof(ULONG_PTR);
+  const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
+  for (DWORD pause = 1; GetTickCount64() < deadline; pause = std::min(2 * pause, kLongestPause)) {
+    if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, buffer.data(), sizeof buffer,
+                                   nullptr)) {
+      return;
+    }
+    const size_t count = std::min<size_t>(ids.NumberOfProcessIdsInList, buffer.size() - kFirst);
+    if (std::all_of(buffer.begin() + kFirst, buffer.begin() + kFirst + count,
+                    [](ULONG_PTR id) { return HasStarted(static_cast<DWORD>(id)); })) {
+      return;
+    }
+    Sleep(pause);
+  }
+}
+
+// What a new program is given as it is created.
+class AttributeList {
+ public:
+  AttributeList() {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, kCount, 0, &size);
+    storage_.resize(size);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (InitializeProcThreadAttributeList(list, kCount, 0, &size)) list_ = list;
+  }
+  AttributeList(const AttributeList&) = delete;
+  ~AttributeList() {
+    if (list_) DeleteProcThreadAttributeList(list_);
+  }
+
+  // The value is read when the program is created, and must live until then.
+  bool Set(DWORD_PTR attribute, void* value, size_t size) {
+    if (!list_ || !UpdateProcThreadAttribute(list_, 0, attribute, value, size, nullptr, nullptr)) {
+      return false;
+    }
+    used_ = true;
+    return true;
+  }
+
+  // Null when nothing was set.
+  LPPROC_THREAD_ATTRIBUTE_LIST Used() const { return used_ ? list_ : nullptr; }
+
+ private:
+  static constexpr DWORD kCount = 2;  // The inherited handles and the jobs.
+
+  std::vector<uint8_t> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  bool used_ = false;
+};
+
 // Hands the child its own log and no other handle, although other threads may be starting programs
 // with inheritable logs of their own.
 class LogRedirection {
@@ -42,18 +139,11 @@ class LogRedirection {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     log_ = CreateFileW(log_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log_ == INVALID_HANDLE_VALUE) return;
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    storage_.resize(size);
-    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    if (InitializeProcThreadAttributeList(list, 1, 0, &size)) attributes_ = list;
   }
   LogRedirection(const LogRedirection&) = delete;
 
   ~LogRedirection() {
     const DWORD error = GetLastError();
-    if (attributes_) DeleteProcThreadAttributeList(attributes_);
     if (log_ != INVALID_HANDLE_VALUE) CloseHandle(log_);
     SetLastError(error);
   }
@@ -66,22 +156,56 @@ class LogRedirection {
     WriteFile(log_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   }
 
-  bool ApplyTo(STARTUPINFOEXW& startup) {
-    if (!attributes_ ||
-        !UpdateProcThreadAttribute(attributes_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &log_,
-                                   sizeof log_, nullptr, nullptr)) {
+  bool ApplyTo(STARTUPINFOEXW& startup, AttributeList& attributes) {
+    if (log_ == INVALID_HANDLE_VALUE ||
+        !attributes.Set(PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &log_, sizeof log_)) {
       return false;
     }
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdOutput = startup.StartupInfo.hStdError = log_;
-    startup.lpAttributeList = attributes_;
     return true;
   }
 
  private:
   HANDLE log_ = INVALID_HANDLE_VALUE;
-  std::vector<uint8_t> storage_;
-  LPPROC_THREAD_ATTRIBUTE_LIST attributes_ = nullptr;
+};
+
+// The jobs that a program ending with its caller belongs to from its first instruction: the ending
+// job, and inside it one of the program's own, through which Terminate() ends all that it started.
+// Where the system cannot name jobs at creation, the program starts suspended and joins them before
+// it runs.
+class Jobs {
+ public:
+  explicit Jobs(bool ends_with_caller) {
+    if (!ends_with_caller || !(jobs_[0] = EndingJob())) return;
+    jobs_[1] = CreateJobObjectW(nullptr, nullptr);
+    count_ = jobs_[1] ? 2 : 1;
+  }
+  Jobs(const Jobs&) = delete;
+  ~Jobs() {
+    if (jobs_[1]) CloseHandle(jobs_[1]);
+  }
+
+  // The creation flags that joining needs.
+  DWORD ApplyTo(AttributeList& attributes) {
+    if (count_ == 0) return 0;
+    named_ = attributes.Set(PROC_THREAD_ATTRIBUTE_JOB_LIST, jobs_, count_ * sizeof(HANDLE));
+    return named_ ? 0 : CREATE_SUSPENDED;
+  }
+
+  void Join(const PROCESS_INFORMATION& started) {
+    if (count_ == 0 || named_) return;
+    for (size_t i = 0; i < count_; ++i) AssignProcessToJobObject(jobs_[i], started.hProcess);
+    ResumeThread(started.hThread);
+  }
+
+  // The program's own job, for the caller to close; null without one.
+  HANDLE Release() { return std::exchange(jobs_[1], nullptr); }
+
+ private:
+  HANDLE jobs_[2] = {};
+  size_t count_ = 0;
+  bool named_ = false;
 };
 
 }  // namespace
@@ -90,14 +214,15 @@ std::optional<Process> Process::Start(const ProcessOptions& options) {
   std::wstring command_line = ToWide(JoinCommandLine(options.arguments));
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
+  AttributeList attributes;
   LogRedirection log(options.log_file);
-  const bool redirected = log.ApplyTo(startup);
+  const bool redirected = log.ApplyTo(startup, attributes);
+  Jobs jobs(options.ends_with_caller);
 
-  DWORD flags = redirected ? EXTENDED_STARTUPINFO_PRESENT : 0;
+  DWORD flags = jobs.ApplyTo(attributes);
+  startup.lpAttributeList = attributes.Used();
+  if (startup.lpAttributeList) flags |= EXTENDED_STARTUPINFO_PRESENT;
   if (options.background) flags |= CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS;
-  // Suspended until it is in the job, so that nothing it starts escapes.
-  const HANDLE job = options.ends_with_caller ? EndingJob() : nullptr;
-  if (job) flags |= CREATE_SUSPENDED;
   const wchar_t* folder = options.working_folder.empty() ? nullptr : options.working_folder.c_str();
   const std::string program = options.arguments.empty() ? "" : options.arguments.front();
   PROCESS_INFORMATION started{};
@@ -119,16 +244,15 @@ std::optional<Process> Process::Start(const ProcessOptions& options) {
     SetLastError(error);
     return std::nullopt;
   }
-  if (job) {
-    AssignProcessToJobObject(job, started.hProcess);
-    ResumeThread(started.hThread);
-  }
+  jobs.Join(started);
   CloseHandle(started.hThread);
-  return Process(reinterpret_cast<intptr_t>(started.hProcess));
+  return Process(reinterpret_cast<intptr_t>(started.hProcess),
+                 reinterpret_cast<intptr_t>(jobs.Release()));
 }
 
 Process::~Process() {
   if (handle_ != 0) CloseHandle(AsHandle(handle_));
+  if (group_ != 0) CloseHandle(AsHandle(group_));
 }
 
 std::optional<int> Process::WaitFor(std::chrono::milliseconds limit) {
@@ -141,8 +265,17 @@ std::optional<int> Process::WaitFor(std::chrono::milliseconds limit) {
 }
 
 void Process::Terminate() {
-  if (!exit_code_) TerminateProcess(AsHandle(handle_), 1);
+  if (group_ != 0) {
+    WaitUntilStarted(AsHandle(group_));
+    TerminateJobObject(AsHandle(group_), 1);
+    WaitUntilEmpty(AsHandle(group_));
+  } else if (!exit_code_) {
+    TerminateProcess(AsHandle(handle_), 1);
+  }
   Wait();
 }
+
+// The ending job does it.
+void EndProgramsThatEndWithCaller() {}
 
 }  // namespace sarn

@@ -15,7 +15,8 @@ std::filesystem::path BaseFolder();
 // UTF-8; empty when the variable is not set.
 std::optional<std::string> EnvironmentValue(const char* name);
 
-// Ends the process without running destructors or exit handlers. Flush the log first.
+// Ends the process without running destructors or exit handlers, and with it the tools that it
+// started. Flush the log first.
 [[noreturn]] void ExitAtOnce(int exit_code);
 
 // Android: standard error, which nobody could read there, goes unbuffered to a new file at `path`.

@@ -1,9 +1,6 @@
 #include "standin/tools/tool.h"
 
-#include <fmt/format.h>
-
 #include <cstdio>
-#include <random>
 
 #include "support/files.h"
 #include "support/text.h"
@@ -34,13 +31,5 @@ void WriteOutput(const std::filesystem::path& path, const std::string& content) 
   if (!sarn::WriteFileText(path, content))
     throw ToolError("cannot write " + sarn::PathToUtf8(path));
 }
-
-TemporaryFile::TemporaryFile() {
-  std::random_device random;
-  path_ = std::filesystem::temp_directory_path() /
-          fmt::format("sarn-tool-{:08x}{:08x}", random(), random());
-}
-
-TemporaryFile::~TemporaryFile() { sarn::RemoveFile(path_); }
 
 }  // namespace standin

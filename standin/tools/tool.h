@@ -1,6 +1,7 @@
 // The frame that the stand-in tools share, on Linux and, under Wine, on Windows.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -29,7 +30,9 @@ std::string SystemPath(const std::filesystem::path& path);
 // its exit code. Its output becomes ours.
 int RunSystemTool(const std::vector<std::string>& arguments);
 
-// A fresh name in the folder for temporary files. The file is removed with this object.
+// A temporary file for a program of the Linux system to read or write by its name. Nothing of it is
+// left once this object is gone, also when this tool is ended from outside and never destroys it:
+// on Linux it lives in memory, under Wine it is deleted when its last handle closes.
 class TemporaryFile {
  public:
   TemporaryFile();
@@ -37,10 +40,15 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile();
 
-  const std::filesystem::path& path() const { return path_; }
+  // For RunSystemTool()'s programs, and only while this object lives.
+  const std::string& SystemName() const { return system_name_; }
+
+  void Write(const std::string& content);
+  std::string Read() const;
 
  private:
-  std::filesystem::path path_;
+  intptr_t handle_;
+  std::string system_name_;
 };
 
 }  // namespace standin

@@ -1,6 +1,8 @@
 #include <windows.h>
 
-#include <memory>
+#include <fmt/format.h>
+
+#include <random>
 
 #include "standin/tools/tool.h"
 #include "support/text.h"
@@ -20,14 +22,6 @@ Function* WineFunction(const wchar_t* library, const char* name) {
   return reinterpret_cast<Function*>(reinterpret_cast<void*>(address));
 }
 
-void CopyToStandardOutput(HANDLE file) {
-  char buffer[4096];
-  DWORD size = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &size, nullptr) && size != 0) {
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), buffer, size, &size, nullptr);
-  }
-}
-
 }  // namespace
 
 // Wine translates only what exists, and at most one more name.
@@ -45,26 +39,59 @@ std::string SystemPath(const std::filesystem::path& path) {
 }
 
 int RunSystemTool(const std::vector<std::string>& arguments) {
-  // Deleted on close, so that it also goes when we are ended from outside.
   const TemporaryFile output;
-  const HANDLE handle = CreateFileW(output.path().c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throw ToolError("cannot make a temporary file");
-  const std::unique_ptr<void, decltype(&CloseHandle)> file(handle, CloseHandle);
-
   const std::string folder = SystemPath(std::filesystem::current_path());
-  const std::string output_name = SystemPath(output.path());
   std::vector<const char*> command = {"/bin/sh", "-c",           kLaunchScript,
-                                      "sh",      folder.c_str(), output_name.c_str()};
+                                      "sh",      folder.c_str(), output.SystemName().c_str()};
   for (const std::string& argument : arguments) command.push_back(argument.c_str());
   command.push_back(nullptr);
 
   const auto spawn =
       WineFunction<LONG WINAPI(const char* const*, int)>(L"ntdll.dll", "__wine_unix_spawnvp");
   const int exit_code = spawn(command.data(), TRUE);
-  CopyToStandardOutput(handle);
+  const std::string printed = output.Read();
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), printed.data(), static_cast<DWORD>(printed.size()),
+            &written, nullptr);
   return exit_code;
+}
+
+// Deleted on close, so that it also goes when this tool is ended from outside.
+TemporaryFile::TemporaryFile() {
+  std::random_device random;
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     fmt::format("sarn-tool-{:08x}{:08x}", random(), random());
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw ToolError("cannot make a temporary file");
+  handle_ = reinterpret_cast<intptr_t>(file);
+  system_name_ = SystemPath(path);
+}
+
+TemporaryFile::~TemporaryFile() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+void TemporaryFile::Write(const std::string& content) {
+  const auto file = reinterpret_cast<HANDLE>(handle_);
+  DWORD written = 0;
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0 || !SetEndOfFile(file) ||
+      !WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
+      written != content.size()) {
+    throw ToolError("cannot write a temporary file");
+  }
+}
+
+// What a program of the Linux system wrote by the file's name.
+std::string TemporaryFile::Read() const {
+  const auto file = reinterpret_cast<HANDLE>(handle_);
+  std::string content;
+  char buffer[4096];
+  DWORD size = 0;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  while (ReadFile(file, buffer, sizeof buffer, &size, nullptr) && size != 0) {
+    content.append(buffer, size);
+  }
+  return content;
 }
 
 }  // namespace standin

@@ -1,15 +1,19 @@
 #include <windows.h>
+// After windows.h.
+#include <tlhelp32.h>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "launcher/toolchain/tool_runner.h"
 #include "support/files.h"
+#include "support/text.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/wait_until.h"
 
 namespace loader {
 namespace {
@@ -25,8 +29,31 @@ bool HeldOpen(const fs::path& file) {
   return false;
 }
 
+// "conhost.exe (12, started by 10)" for each program that runs.
+std::set<std::string> Programs() {
+  std::set<std::string> programs;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{.dwSize = sizeof entry};
+  for (bool more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    programs.insert(fmt::format("{} ({}, started by {})", sarn::ToUtf8(entry.szExeFile),
+                                entry.th32ProcessID, entry.th32ParentProcessID));
+  }
+  CloseHandle(snapshot);
+  return programs;
+}
+
+std::string ProgramsSince(const std::set<std::string>& earlier) {
+  std::string since;
+  for (const std::string& program : Programs()) {
+    if (!earlier.contains(program)) since += program + "; ";
+  }
+  return since;
+}
+
 TEST(RunTool, ToolsStartedTogetherEachHoldTheirOwnLogAlone) {
   const sarn::test::TempFolder folder;
+  const std::set<std::string> earlier = Programs();
   // Inheritable, as each tool's log is while that tool starts.
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   const fs::path other = folder / "other.txt";
@@ -56,8 +83,10 @@ TEST(RunTool, ToolsStartedTogetherEachHoldTheirOwnLogAlone) {
   for (int i = 0; i < 2; ++i) {
     const fs::path log = folder / fmt::format("{}.log", i);
     EXPECT_TRUE(HeldOpen(log)) << i;
+    // Also within its first milliseconds, when what Wine starts for a console program may still be
+    // coming up.
     tools[i].reset();
-    EXPECT_TRUE(sarn::test::WaitUntil([&] { return !HeldOpen(log); })) << "the other holds " << i;
+    EXPECT_FALSE(HeldOpen(log)) << "log " << i << " held by one of " << ProgramsSince(earlier);
   }
 }
 

@@ -1,12 +1,14 @@
 """Shaders and pipelines that the real host makes while the game runs."""
 
+import contextlib
+import pathlib
 import re
 import shutil
 import struct
 import subprocess
 
 import scene_pictures
-from harness import game_image
+from harness import game_image, wait_for
 from playing import PlainHost, close, game_window, show
 
 PENUMBRA = "ps_D258EBE32001470C"
@@ -60,12 +62,24 @@ def test_makes_and_uses_the_tiles_variant(tmp_path, desktop):
     close(host, show(host, scene_pictures.penumbra(variant=False)))
 
 
-def test_a_hung_or_failing_tool_loses_only_its_shader(tmp_path, desktop):
+def running(pids):
+    """Those of the processes that have not ended."""
+    def ended(pid):
+        with contextlib.suppress(OSError):
+            return pathlib.Path("/proc", pid, "stat").read_text().rpartition(") ")[2][0] == "Z"
+        return True
+
+    return [pid for pid in pids if not ended(pid)]
+
+
+def test_a_hung_or_failing_tool_loses_only_its_shader_and_ends_with_the_host(tmp_path, desktop):
     desktop.start_window_manager()
     host = PlainHost(tmp_path, desktop, "still")
     expected = scene_pictures.still()
     expected.paste(expected.getpixel((0, 0)), (0, 400, 760, 600))  # The textured squares.
-    for name, fault in (("hung", hold_until(tmp_path / "never")), ("failing", "exit 1")):
+    hung = tmp_path / "hung.txt"  # The ids of the hung tool and of the compiler that runs it.
+    for name, fault in (("hung", f"echo $$ $PPID >'{hung}'; {hold_until(tmp_path / 'never')}"),
+                        ("failing", "exit 1")):
         folder = tmp_path / name
         folder.mkdir()
         commands = f"""for file; do :; done
@@ -74,7 +88,13 @@ def test_a_hung_or_failing_tool_loses_only_its_shader(tmp_path, desktop):
         window = show(host, expected)
         if name == "failing":
             host.wait_for_log("failed to compile (1 failures); its draws stay skipped")
+        else:
+            host.wait_for(lambda: hung.exists() and len(hung.read_text().split()) == 2, "the hung tool")
         close(host, window)
+        if name == "hung":
+            pids = hung.read_text().split()
+            wait_for(lambda: not running(pids), "the hung tool to end with the host",
+                     explain=lambda: running(pids))
 
 
 def test_the_record_thread_draws_the_same_pixels(tmp_path, desktop):

@@ -4,9 +4,11 @@ import contextlib
 import os
 import pathlib
 import re
+import shlex
 import shutil
 import signal
 import subprocess
+import time
 
 import pytest
 
@@ -200,8 +202,15 @@ def on_a_small_volume(release, folder, size, afterwards="true"):
     `afterwards` is a shell command that still sees it."""
     # The volume exists in a mount namespace of its own, and Wine's server must be in there.
     namespace = ["unshare", "--map-root-user", "--mount"]
-    trial = subprocess.run([*namespace, "true"], capture_output=True, text=True)
-    assert trial.returncode == 0, f"the system refuses a mount namespace: {trial.stderr.strip()}"
+    trial = subprocess.run([*namespace, "mount", "-t", "tmpfs", "-o", "size=2m", "none", release.root],
+                           capture_output=True, text=True)
+    assert trial.returncode == 0, (
+        "This test fills a small disk of its own: a 2 MB memory disk that it mounts in a private "
+        "mount namespace, as an ordinary user may where user namespaces are allowed. This "
+        f"environment refused that ({shlex.join(map(str, trial.args))}: "
+        f"{trial.stderr.strip() or f'exit code {trial.returncode}'}). Chroots, and containers "
+        "started without user namespaces, refuse them; the launcher is not at fault. Run the test "
+        "on the host, or in a container that allows user namespaces.")
     subprocess.run(["wineserver", "-k"], env=release.desktop.env, check=True)
     subprocess.run(["wineserver", "-w"], env=release.desktop.env, check=True)
     folder.mkdir(parents=True)
@@ -264,10 +273,12 @@ def running(texts, pids):
     """The command lines of the processes that are running with one of the texts in theirs, or with
     one of those ids."""
     lines = []
-    for path in pathlib.Path("/proc").glob("[0-9]*/cmdline"):
+    # Not Path.glob(), which fails when a process ends as it looks.
+    for pid in filter(str.isdigit, os.listdir("/proc")):
         with contextlib.suppress(OSError):
-            line = path.read_bytes().replace(b"\0", b" ").decode(errors="replace")
-            if line and (path.parent.name in pids or any(text in line for text in texts)):
+            line = pathlib.Path("/proc", pid, "cmdline").read_bytes()
+            line = line.replace(b"\0", b" ").decode(errors="replace")
+            if line and (pid in pids or any(text in line for text in texts)):
                 lines.append(line)
     return lines
 
@@ -300,6 +311,38 @@ def test_the_build_after_a_kill_starts_empty(release):
     (notes / "hold").unlink()
     release.install()
     assert not (release.data / "build").exists()
+
+
+def born(texts, unborn):
+    """Watches, as closely as it can, for the first new process that has one of the texts in its
+    command line, and gives its id. One that still has the `unborn` text, as the launcher and a copy
+    of it that is about to become another program do, is looked at again."""
+    seen = set(os.listdir("/proc"))
+    deadline = time.monotonic() + harness.PATIENCE
+    while time.monotonic() < deadline:
+        for pid in set(os.listdir("/proc")) - seen:
+            with contextlib.suppress(OSError):
+                line = pathlib.Path("/proc", pid, "cmdline").read_bytes().decode(errors="replace")
+                if unborn in line:
+                    continue
+                if any(text in line for text in texts):
+                    return pid
+            seen.add(pid)
+    raise AssertionError("timed out waiting for a tool to start")
+
+
+def test_a_launcher_killed_as_a_tool_is_born_leaves_no_tool_running(release):
+    """Also between the tool's creation and its first instruction, which a suspended tool would
+    spend outside the job for ever."""
+    release.pick(*IMAGES)
+    tools = [str(release.root), windows_path(release.root)]
+    for _ in range(6):
+        launcher = release.start("--unattended")
+        tool = born(tools, release.launcher.name)
+        launcher.kill()
+        launcher.wait()
+        wait_for(lambda: not running(tools, [tool]), "the tools to end",
+                 explain=lambda: running(tools, [tool]))
 
 
 def test_window_picks_installs_cancels_and_plays(release, tmp_path):

@@ -36,8 +36,9 @@ Command ParseCommand(const std::vector<std::string>& arguments) {
 }
 
 std::vector<uint32_t> RunGlslang(const std::string& hlsl, bool vertex) {
-  const TemporaryFile input, output;
-  WriteOutput(input.path(), hlsl);
+  TemporaryFile input;
+  const TemporaryFile output;
+  input.Write(hlsl);
   std::vector<std::string> arguments = {"glslangValidator",
                                         "--quiet",
                                         "-D",
@@ -50,11 +51,11 @@ std::vector<uint32_t> RunGlslang(const std::string& hlsl, bool vertex) {
                                         "-S",
                                         vertex ? "vert" : "frag",
                                         "-o",
-                                        SystemPath(output.path()),
-                                        SystemPath(input.path())};
+                                        output.SystemName(),
+                                        input.SystemName()};
   if (vertex) arguments.push_back("--invert-y");
   if (RunSystemTool(arguments) != 0) throw ToolError("dxc: the HLSL does not compile");
-  const std::string bytes = ReadInput(output.path());
+  const std::string bytes = output.Read();
   std::vector<uint32_t> words(bytes.size() / sizeof(uint32_t));
   std::memcpy(words.data(), bytes.data(), words.size() * sizeof(uint32_t));
   return words;

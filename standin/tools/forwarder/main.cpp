@@ -67,9 +67,9 @@ int ToolMain(const std::vector<std::string>& arguments) {
       forwarded.push_back(TranslateArgument(*argument));
       continue;
     }
-    const std::filesystem::path& copy = response_files.emplace_back().path();
-    WriteOutput(copy, TranslateResponseFile(ReadInput(sarn::PathFromUtf8(argument->substr(1)))));
-    forwarded.push_back('@' + SystemPath(copy));
+    TemporaryFile& copy = response_files.emplace_back();
+    copy.Write(TranslateResponseFile(ReadInput(sarn::PathFromUtf8(argument->substr(1)))));
+    forwarded.push_back('@' + copy.SystemName());
   }
   return RunSystemTool(forwarded);
 }

@@ -1,15 +1,19 @@
 #include <gmock/gmock.h>
 #include <xxhash.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "standin/game/shaders.h"
 #include "standin/tools/penumbra_shader.h"
 #include "support/files.h"
 #include "support/process.h"
+#include "support/text.h"
 #include "tests/standin/tools/guest_shaders.h"
 #include "tests/standin/tools/hash_pin.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 namespace sarn::test {
 namespace {
@@ -60,6 +64,31 @@ TEST_F(ShaderTools, ModulesAreValidAndUseOnlyThe64BitOperationsThatPhonesCanLowe
                                              "UConvert", "SConvert", "TypeStruct", "TypeFunction"));
     }
   }
+}
+
+// Not even a tool that is killed while its system tool runs leaves one.
+TEST_F(ShaderTools, TheCompilerLeavesNoTemporaryFile) {
+  const std::filesystem::path wrapper = folder_ / "slow" / "glslangValidator";
+  const std::filesystem::path temporary = folder_ / "temporary";
+  ASSERT_TRUE(CreateFolders(wrapper.parent_path()) && CreateFolders(temporary));
+  ASSERT_TRUE(WriteFileText(wrapper, "#!/bin/sh\ntouch \"$0.running\"\nexec sleep 600\n"));
+  std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(WriteFileText(folder_ / "in", TranslateShader(kEverythingPixel)));
+  const ScopedEnvironment environment(
+      {{"PATH", PathToUtf8(wrapper.parent_path()) + ":" + std::getenv("PATH")},
+       {"TMPDIR", PathToUtf8(temporary)}});
+  std::optional<Process> compiler = Process::Start({
+      .arguments = {PathToUtf8(ShaderToolsDir() / "dxc"), "-T", "ps_6_0", "-HV", "2021",
+                    "-all-resources-bound", "-spirv", "-fvk-use-dx-layout",
+                    "-Wno-ignored-attributes", "-Qstrip_debug", "-Fo", "out", "in"},
+      .working_folder = folder_.path(),
+      .log_file = folder_ / "log",
+      .ends_with_caller = true,
+  });
+  ASSERT_TRUE(compiler);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(wrapper.string() + ".running"); }));
+  compiler->Terminate();
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 TEST_F(ShaderTools, DamagedHlslFails) {
