@@ -313,6 +313,14 @@ def test_the_build_after_a_kill_starts_empty(release):
     assert not (release.data / "build").exists()
 
 
+def tools_running(texts, pids):
+    """As running(), but for Wine's headless console host. Under Wine the console host of a console
+    tool is a program of its own, which the kill can catch before its first instruction, and Wine
+    never ends a program caught so; on Windows the system makes it with the tool's console and ends
+    it with the console."""
+    return [line for line in running(texts, pids) if "\\conhost.exe " not in line]
+
+
 def born(texts, unborn):
     """Watches, as closely as it can, for the first new process that has one of the texts in its
     command line, and gives its id. One that still has the `unborn` text, as the launcher and a copy
@@ -341,8 +349,8 @@ def test_a_launcher_killed_as_a_tool_is_born_leaves_no_tool_running(release):
         tool = born(tools, release.launcher.name)
         launcher.kill()
         launcher.wait()
-        wait_for(lambda: not running(tools, [tool]), "the tools to end",
-                 explain=lambda: running(tools, [tool]))
+        wait_for(lambda: not tools_running(tools, [tool]), "the tools to end",
+                 explain=lambda: tools_running(tools, [tool]))
 
 
 def test_window_picks_installs_cancels_and_plays(release, tmp_path):
