@@ -1,6 +1,7 @@
 #include "native/capture/capture.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "base/log.h"
 #include "native/capture/cvars.h"
@@ -16,6 +17,16 @@ namespace {
 constexpr uint32_t kQueryDevice = 0;
 constexpr uint32_t kQueryType = 4;
 constexpr uint32_t kOcclusionQuery = 9;
+
+// Only the streams that the draw reads are copied: one left bound from an earlier mesh need not
+// cover this draw's vertices, and would cost it the whole copy.
+DrawGeometry ReadGeometry(const DrawGeometry& draw, uint32_t streams_read) {
+  DrawGeometry geometry = draw;
+  for (uint32_t unread = ~streams_read & kAllStreams; unread != 0; unread &= unread - 1) {
+    geometry.streams[std::countr_zero(unread)] = {};
+  }
+  return geometry;
+}
 
 struct IssueFlags {
   uint32_t word;
@@ -48,14 +59,21 @@ bool Capture::BeginCommand() {
   if (SARN_GET(sarn_native_check_draw_data)) draw.data_hash = DrawDataHash(draw, memory.Physical());
   if (SARN_GET(sarn_native_snapshot_draws)) {
     static_cast<GeometrySnapshot&>(draw) =
-        CopyGeometry(draw, memory.Physical(), packet_.arena).value_or(GeometrySnapshot{});
+        CopyGeometry(ReadGeometry(draw, draws_.streams_read()), memory.Physical(), packet_.arena)
+            .value_or(GeometrySnapshot{});
   } else if (SARN_GET(sarn_native_fence_copy)) {
-    if (const uint32_t word = device.FenceAddress(); word != 0 && word != fence_address_word_) {
-      fence_address_word_ = word;
-      fence_word_.SetAddress(memory.ToPhysical(word));
-    }
-    fences_.Queue(frame_.load(), packet_.commands.back().index, device.FenceValue(), draw);
+    QueueFenceCopy(device, packet_.commands.back().index, draw, draws_.streams_read());
   }
+}
+
+[[gnu::always_inline]] inline void Capture::QueueFenceCopy(const GuestDevice& device,
+                                                           uint32_t index, const DrawCommand& draw,
+                                                           uint32_t streams_read) {
+  if (const uint32_t word = device.FenceAddress(); word != 0 && word != fence_address_word_) {
+    fence_address_word_ = word;
+    fence_word_.SetAddress(device.memory().ToPhysical(word));
+  }
+  fences_.Queue(frame_.load(), index, device.FenceValue(), ReadGeometry(draw, streams_read));
 }
 
 void Capture::OnDraw(const GuestDevice& device, const DrawCall& call) {

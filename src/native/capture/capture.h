@@ -69,6 +69,8 @@ class Capture final : public CaptureFeedback {
   bool BeginCommand();
   DrawCommand* RecordDraw(const GuestDevice& device, const DrawCall& call);
   void ProtectGeometry(const GuestDevice& device, DrawCommand& draw);
+  void QueueFenceCopy(const GuestDevice& device, uint32_t index, const DrawCommand& draw,
+                      uint32_t streams_read);
   void LogStatistics();
   void LogPacketSizes();
   void HandOver();

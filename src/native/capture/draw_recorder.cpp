@@ -16,6 +16,7 @@ constexpr uint32_t kLargestDrawBytes =
 // Words of the guest's buffer and declaration objects.
 constexpr uint32_t kBufferAddress = 0x18;
 constexpr uint32_t kBufferSize = 0x1C;
+constexpr uint32_t kBufferWordBytes = kBufferSize + 4 - kBufferAddress;
 constexpr uint32_t kDeclarationCount = 0x18;
 constexpr uint32_t kDeclarationElements = 0x34;
 
@@ -26,6 +27,15 @@ struct VertexFetch {
   uint32_t Endian() const { return Bits<0, 2>(size_word); }
   uint32_t Size() const { return 4 * Bits<2, 24>(size_word); }
 };
+
+// The words of a stream's buffer object; null when they cannot be read. The game keeps the buffers
+// of the streams that it draws from, but one that it left bound may have been released since: that
+// object is read with a check, which costs a system call and reads as unbound when it fails.
+const uint8_t* BufferWords(const GuestSpace& memory, uint32_t object, bool drawn_from) {
+  if (drawn_from) return memory.At(object + kBufferAddress);
+  const std::span<const uint8_t> words = memory.Readable(object + kBufferAddress, kBufferWordBytes);
+  return words.size() == kBufferWordBytes ? words.data() : nullptr;
+}
 
 void DescribeTargets(const GuestDevice& device, DrawCommand& draw) {
   for (uint32_t i = 0; i < xenos_regs::kColorTargets; ++i) {
@@ -61,6 +71,14 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
 }
 
 }  // namespace
+
+uint32_t NamedStreams(std::span<const VertexElement> elements) {
+  uint32_t streams = 0;
+  for (const VertexElement& element : elements) {
+    if (element.stream < kMaxStreams) streams |= 1u << element.stream;
+  }
+  return streams;
+}
 
 // The helpers of Record() are inlined into it: at every draw, their calls came to a tenth of its
 // instructions.
@@ -104,9 +122,10 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
   for (uint32_t bound = shadow_.bound_streams; bound != 0; bound &= bound - 1) {
     const uint32_t i = std::countr_zero(bound);
     const StreamBinding& binding = shadow_.streams[i];
-    const uint8_t* object = memory.At(binding.buffer);
-    const VertexFetch fetch{LoadBig<uint32_t>(object + kBufferAddress),
-                            LoadBig<uint32_t>(object + kBufferSize)};
+    const bool drawn_from = (last_elements_.named_streams >> i & 1) != 0;
+    const uint8_t* words = BufferWords(memory, binding.buffer, drawn_from);
+    if (!words) continue;
+    const VertexFetch fetch{LoadBig<uint32_t>(words), LoadBig<uint32_t>(words + 4)};
     draw.streams[i] = {physical(last_streams_[i], fetch.address_word, fetch.Address()),
                        fetch.Size(), binding.offset, binding.stride, fetch.Endian()};
   }
@@ -114,9 +133,11 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
 
 [[gnu::always_inline]] inline const DrawRecorder::Elements& DrawRecorder::DescribeElements(
     const GuestDevice& device) {
-  static constexpr Elements kNone{};
   const uint32_t object = device.Declaration();
-  if (object == 0) return kNone;
+  if (object == 0) {
+    if (last_elements_.words.declaration != 0) last_elements_ = {};
+    return last_elements_;
+  }
   const uint8_t* declaration = device.memory().At(object);
   const uint32_t count =
       std::min(LoadBig<uint32_t>(declaration + kDeclarationCount), kMaxVertexElements);
@@ -139,6 +160,7 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
     }
     std::fill(last_elements_.elements.begin() + count, last_elements_.elements.end(),
               VertexElement{});
+    last_elements_.named_streams = NamedStreams({last_elements_.elements.data(), count});
   }
   return last_elements_;
 }

@@ -58,6 +58,25 @@ TEST_F(Fence, APacketKeepsTheBytesThatTheGameOverwroteAfterItsFence) {
   }
 }
 
+TEST_F(Fence, AStaleStreamThatTheDrawDoesNotReadLeavesItsCopyWhole) {
+  const game::VertexElement position[] = {
+      {0, 0, game::VertexType::kUInt1, game::VertexUsage::kPosition}};
+  game_->SetDeclaration(game_->CreateDeclaration(position));
+  // Left from an earlier mesh: two vertices, fewer than the draw's first one.
+  game_->SetStreamSource(1, game_->CreateVertexBuffer(8), 0, 4);
+  for (const char* snapshots : {"false", "true"}) {
+    const ScopedCvar snapshot("sarn_native_snapshot_draws", snapshots);
+    FillVertices(100);
+    Draw(2);
+    PassFence();
+    FillVertices(200);
+    FramePacket& packet = Swap();
+    feedback_.ApplyFenceCopies(packet);
+    EXPECT_THAT(CopiedVertices(packet, packet.draws[0]), ElementsAre(102, 103, 104)) << snapshots;
+    feedback_.FenceCopiesRecorded(packet.frame);
+  }
+}
+
 TEST_F(Fence, LagHoldsTheValueBackUntilTheProcessorIdlesOrSwaps) {
   const ScopedCvar lag("sarn_native_fence_lag", "2");
   EXPECT_EQ(WriteFence(50), 50u) << "no draw has told the fence's address yet";

@@ -60,6 +60,22 @@ TEST_F(HostileGuest, RangesOutsideMemoryGetNoHashNorCopyButTheDrawsStay) {
   }
 }
 
+TEST_F(HostileGuest, ABufferReleasedWhileItStaysBoundReadsAsUnbound) {
+  for (const char* mode : {"on", "shadow"}) {
+    const ScopedCvar recording("sarn_native", mode);
+    const game::Buffer stale = game_->CreateVertexBuffer(64);
+    game_->SetStreamSource(1, stale, 0, 4);
+    Draw();
+    game_->Release(stale);  // The run time unmaps its object.
+    Draw();
+    const FramePacket& packet = Finish();
+    ASSERT_THAT(packet.draws, SizeIs(2)) << mode;
+    EXPECT_EQ(packet.draws[0].streams[1].address, game::Physical(stale.data)) << mode;
+    EXPECT_EQ(packet.draws[1].streams[1], StreamDesc{}) << mode;
+  }
+  game_->SetStreamSource(1, {}, 0, 0);
+}
+
 TEST_F(HostileGuest, UnreadableInlineDataAndRectanglesDropTheirCommand) {
   Draw(1);
   for (const auto& [count, stride] : {std::pair(0x40000001u, 4u), std::pair(0x10000000u, 4u),
