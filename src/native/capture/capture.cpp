@@ -129,7 +129,16 @@ void Capture::AfterCommandBufferRun(const GuestDevice& device, uint32_t ring_bef
   if (!BeginCommand() || ring_before == 0 || ring_after <= ring_before) return;
   const uint32_t bytes = ring_after - ring_before;
   if (bytes > CommandBuffers::kMaxRunBytes) return;
+  const size_t first_replayed = packet_.draws.size();
   command_buffers_.OnRun({device.memory().At(ring_before), bytes}, packet_);
+  // The replayed draws read guest memory when they are drawn, as any other draw does.
+  if (SARN_GET(sarn_native_snapshot_draws) || !SARN_GET(sarn_native_fence_copy)) return;
+  for (size_t i = first_replayed; i < packet_.draws.size(); ++i) {
+    const DrawCommand& draw = packet_.draws[i];
+    if (!draw.inline_data) {
+      QueueFenceCopy(device, static_cast<uint32_t>(i), draw, StreamsRead(draw.Elements()));
+    }
+  }
 }
 
 void Capture::AfterCreateShader(const GuestSpace& memory, ShaderStage stage, uint32_t container,

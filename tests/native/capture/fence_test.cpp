@@ -77,6 +77,25 @@ TEST_F(Fence, AStaleStreamThatTheDrawDoesNotReadLeavesItsCopyWhole) {
   }
 }
 
+TEST_F(Fence, ADrawReplayedFromACommandBufferIsCopiedAtTheFenceAfterItsRun) {
+  const game::CommandBuffer buffer = game_->CreateCommandBuffer();
+  game_->BeginCommandBuffer(buffer);
+  Draw(1);
+  game_->EndCommandBuffer(buffer);
+  game_->RunCommandBuffer(buffer);
+  FramePacket& recorded = Swap();
+  feedback_.ApplyFenceCopies(recorded);
+  feedback_.FenceCopiesRecorded(recorded.frame);
+  game_->RunCommandBuffer(buffer);
+  PassFence();
+  FillVertices(200);
+  FramePacket& packet = Swap();
+  feedback_.ApplyFenceCopies(packet);
+  ASSERT_EQ(Outline(packet), "D1");
+  EXPECT_THAT(CopiedVertices(packet, packet.draws[0]), ElementsAre(101, 102, 103));
+  feedback_.FenceCopiesRecorded(packet.frame);
+}
+
 TEST_F(Fence, LagHoldsTheValueBackUntilTheProcessorIdlesOrSwaps) {
   const ScopedCvar lag("sarn_native_fence_lag", "2");
   EXPECT_EQ(WriteFence(50), 50u) << "no draw has told the fence's address yet";
