@@ -23,9 +23,14 @@ bool IsReached(uint32_t fence, uint32_t value) { return static_cast<int32_t>(val
 void FenceCoupling::FenceReached(uint32_t value, const PhysicalMemory& memory) {
   Lock lock(mutex_);
   DrainIncoming();
+  std::optional<uint64_t> too_late;  // The frame being recorded, once a wait for it ran out.
   while (HasPending() && IsReached(pending_[next_pending_].fence, value)) {
     // By value: the queue changes while the lock is released.
     const PendingCopy copy = pending_[next_pending_];
+    if (copy.frame == too_late) {
+      ++next_pending_;
+      continue;
+    }
     bool safe = Settled(copy);
     if (!safe) {
       const WaitFor what = ChooseWait(copy);
@@ -35,9 +40,14 @@ void FenceCoupling::FenceReached(uint32_t value, const PhysicalMemory& memory) {
       if (!IsNext(copy)) continue;
     }
     if (!safe) {
-      // Too late for a copy to reach the packet: the fence goes through unprotected.
-      if (recording_ == copy.frame) return;
-      Copy(copy, memory);
+      // Too late for a copy to reach the packet: the fence goes through without one for this
+      // frame's draws. Stopping here would leave the later frames' draws behind it uncopied while
+      // their fence passes too, and have every later fence wait on this frame again.
+      if (recording_ == copy.frame) {
+        too_late = copy.frame;
+      } else {
+        Copy(copy, memory);
+      }
     }
     ++next_pending_;
   }

@@ -176,6 +176,25 @@ TEST_F(Fence, EachDrawTimesOutByItselfAndIsCopiedUnlessItsFrameHasBegun) {
               testing::ContainsRegex(": 2 draws .* renderer 3 times .* 3 timeouts., 0 queued"));
 }
 
+TEST_F(Fence, AFrameBeingRecordedTooLateLeavesTheLaterFramesTheirCopies) {
+  const ScopedCvar patience("sarn_native_fence_wait_ms", "2");
+  Draw(0);
+  FramePacket& late = Swap();
+  feedback_.ApplyFenceCopies(late);
+  Draw(1);
+  PassFence();
+  PassFence();
+  FillVertices(200);
+  FramePacket& next = Swap();
+  feedback_.FenceCopiesRecorded(late.frame);
+  feedback_.ApplyFenceCopies(next);
+  EXPECT_THAT(CopiedVertices(next, next.draws[0]), ElementsAre(101, 102, 103));
+  EXPECT_THAT(log_.Containing("fence copies").at(0),
+              HasSubstr(": 1 draws (0 KB), GPU waited for the renderer 1 times"))
+      << "the second fence waited for the late frame again";
+  feedback_.FenceCopiesRecorded(next.frame);
+}
+
 TEST_F(Fence, ADiscardedFrameIsNotWaitedForAndItsCopiesAreFreed) {
   renderer_.stopped = true;
   for (uint64_t frame = 0; frame < 2; ++frame) {
