@@ -1,7 +1,5 @@
 #include "native/capture/target_commands.h"
 
-#include <algorithm>
-
 #include "base/log.h"
 
 namespace sarn::native {
@@ -14,18 +12,6 @@ constexpr uint32_t kGuestPointBytes = 8;
 ClearRect LoadRect(const uint8_t* rect) {
   return {LoadBig<int32_t>(rect), LoadBig<int32_t>(rect + 4), LoadBig<int32_t>(rect + 8),
           LoadBig<int32_t>(rect + 12)};
-}
-
-ClearRect BoundingBox(const ClearRect& a, const ClearRect& b) {
-  return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
-}
-
-void AddRect(ClearCommand& clear, const ClearRect& rect) {
-  if (clear.rect_count < kMaxClearRects) {
-    clear.rects[clear.rect_count++] = rect;
-  } else {
-    clear.rects.back() = BoundingBox(clear.rects.back(), rect);
-  }
 }
 
 template <typename T, size_t kCount>
@@ -72,10 +58,17 @@ void ClearRecorder::Record(FramePacket& packet, const GuestDevice& device, const
   clear.stencil = call.stencil;
   clear.depth = call.depth;
   clear.regs_offset = *registers;
-  for (size_t at = 0; at < rects.size(); at += kGuestRectBytes) {
-    AddRect(clear, LoadRect(&rects[at]));
-  }
-  packet.Add(clear, device.RingPosition());
+  // Rectangles past a command's eight go into further commands with the same registers, rather
+  // than into a box around them, which would clear the pixels between them too.
+  size_t at = 0;
+  do {
+    clear.rect_count = 0;
+    clear.rects = {};
+    for (; at < rects.size() && clear.rect_count < kMaxClearRects; at += kGuestRectBytes) {
+      clear.rects[clear.rect_count++] = LoadRect(&rects[at]);
+    }
+    packet.Add(clear, device.RingPosition());
+  } while (at < rects.size());
 }
 
 void ClearRecorder::LogSurfaceChange(const GuestDevice& device, uint32_t flags) {

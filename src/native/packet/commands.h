@@ -138,7 +138,7 @@ struct ClearCommand {
   uint32_t stencil = 0;
   float depth = 0;
   uint32_t regs_offset = 0;  // The registers after the game's Clear.
-  uint32_t rect_count = 0;   // The last slot bounds every rectangle that did not fit.
+  uint32_t rect_count = 0;   // More rectangles take further commands with the same registers.
   std::array<ClearRect, kMaxClearRects> rects{};
 
   std::span<const ClearRect> Rects() const { return {rects.data(), rect_count}; }

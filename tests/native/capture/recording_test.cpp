@@ -161,17 +161,21 @@ TEST_F(Recording, DepthOnlyModeBecomesColorWhenAPixelShaderWritesIt) {
   EXPECT_THAT(modes, ElementsAre(0x14, 0x15, 0x15));
 }
 
-TEST_F(Recording, ClearRectanglesBeyondTheEighthAreMergedIntoIt) {
+TEST_F(Recording, ClearRectanglesBeyondTheEighthTakeAnotherClearWithTheSameRegisters) {
   std::vector<game::Rect> rects;
-  for (int32_t i = 0; i < 9; ++i) rects.push_back({i, i, i + 10, i + 20});
+  for (int32_t i = 0; i < 9; ++i) rects.push_back({20 * i, i, 20 * i + 10, i + 20});
   rects.push_back({-5, 9, 12, 90});
   game_->Clear(1, 0, 1, 0, rects.data(), 10);
   game_->Clear(1, 0, 1, 0, nullptr, 10);
   const FramePacket& packet = Swap();
-  EXPECT_EQ(packet.clears[0].rect_count, 8u);
-  EXPECT_EQ(packet.clears[0].rects[6], (ClearRect{6, 6, 16, 26}));
-  EXPECT_EQ(packet.clears[0].rects[7], (ClearRect{-5, 7, 18, 90}));
-  EXPECT_EQ(packet.clears[1].rect_count, 0u);
+  ASSERT_EQ(Outline(packet), "C C C");
+  const ClearCommand &first = packet.clears[0], &rest = packet.clears[1];
+  EXPECT_EQ(first.rect_count, 8u);
+  EXPECT_EQ(first.rects[7], (ClearRect{140, 7, 150, 27}));
+  EXPECT_THAT(rest.Rects(), ElementsAre(ClearRect{160, 8, 170, 28}, ClearRect{-5, 9, 12, 90}));
+  EXPECT_EQ(std::tuple(rest.flags, rest.regs_offset, packet.commands[1].ring_position),
+            std::tuple(first.flags, first.regs_offset, packet.commands[0].ring_position));
+  EXPECT_EQ(packet.clears[2].rect_count, 0u);
 }
 
 TEST_F(Recording, UserPointerDrawsIgnoreTheBuffersThatAreStillBound) {
