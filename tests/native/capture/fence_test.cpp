@@ -233,6 +233,25 @@ TEST_F(Fence, AFrameDroppedMidwayLeavesTheFramesQueuedBeforeItTheirCopies) {
   feedback_.FenceCopiesRecorded(queued.frame);
 }
 
+TEST_F(Fence, AFrameDroppedWhileTheGameSpillsLeavesTheFrameQueuedBeforeItItsCopies) {
+  const ScopedCvar copy_at_once("sarn_native_fence_wait", "false");
+  // More than the game can queue without a lock, so that the last ones wait in the spill.
+  constexpr uint32_t kDraws = 9000;
+  for (uint32_t i = 0; i < kDraws; ++i) Draw(i % 8);
+  FramePacket& queued = Swap();
+  Draw(0);
+  {
+    const ScopedCvar off("sarn_native", "off");
+    game_->Present();
+  }
+  PassFence();
+  FillVertices(200);
+  feedback_.ApplyFenceCopies(queued);
+  ASSERT_THAT(queued.draws, SizeIs(kDraws));
+  EXPECT_THAT(CopiedVertices(queued, queued.draws.back()), ElementsAre(107, 108, 109));
+  feedback_.FenceCopiesRecorded(queued.frame);
+}
+
 TEST_F(Fence, WithoutARendererThePeriodIsReportedAtItsDroppedFrame) {
   renderer_.stopped = true;
   Draw();

@@ -384,6 +384,8 @@ TEST_F(Recording, BuffersAndDeclarationsAreReadAgainWhenTheGameChangesThemInPlac
         {1 << 16 | 8});
   Draw();
   game_->SetStreamSource(1, {}, 0, 0);
+  // The declaration loses its second element in place.
+  Store(declaration.object + game::declaration_word::kCount, {1});
   Draw();
   const FramePacket& packet = Swap();
 
@@ -393,6 +395,29 @@ TEST_F(Recording, BuffersAndDeclarationsAreReadAgainWhenTheGameChangesThemInPlac
   EXPECT_EQ(packet.draws[2].streams[1], StreamDesc{}) << "the stream was unbound";
   EXPECT_EQ(packet.draws[0].elements[1].offset, 4u);
   EXPECT_EQ(packet.draws[1].elements[1].offset, 8u);
+  EXPECT_EQ(packet.draws[2].element_count, 1);
+  EXPECT_EQ(packet.draws[2].elements[1], VertexElement{}) << "dumps show every element";
+}
+
+// A command written where one buffer ends belongs to the buffer that begins there.
+TEST_F(Recording, CommandBuffersThatAdjoinKeepTheirOwnCommands) {
+  const game::CommandBuffer first = game_->CreateCommandBuffer();
+  game_->BeginCommandBuffer(first);
+  Draw(1);
+  game_->EndCommandBuffer(first);
+  game::CommandBuffer second = game_->CreateCommandBuffer();
+  second.data = first.data + game_.guest().Load(first.object + game::buffer_word::kRecordedBytes);
+  Store(second.object + game::buffer_word::kAddress, {second.data});
+  game_->BeginCommandBuffer(second);
+  Draw(2);
+  game_->EndCommandBuffer(second);
+  game_->RunCommandBuffer(first);
+  game_->RunCommandBuffer(second);
+  EXPECT_EQ(Outline(Swap()), "D1 D2");
+  game_->RunCommandBuffer(first);
+  EXPECT_EQ(Outline(Swap()), "D1");
+  game_->RunCommandBuffer(second);
+  EXPECT_EQ(Outline(Swap()), "D2");
 }
 
 // A frame's arena starts as large as the largest so far, so that it grows once; a command buffer's
