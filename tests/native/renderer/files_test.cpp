@@ -1,6 +1,9 @@
 // The files that the renderer reads and writes.
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <thread>
+
 #include "base/cvar.h"
 #include "base/paths.h"
 #include "native/renderer/command_files.h"
@@ -145,6 +148,52 @@ TEST_F(RendererFiles, PipelineCacheIsSavedAfterNewsAndAtMostEveryTwentySeconds) 
   EXPECT_TRUE(test::WaitUntil([&] { return file.MaybeSave(0), fetches == 2; }));
   ASSERT_TRUE(saved(2));
   EXPECT_EQ(PipelineCacheFile::Load(), std::vector<uint8_t>(2048, 2));
+}
+
+// Holds the pipeline cache's writer at its first look at the time, before it writes.
+class HeldWriterClock final : public Clock {
+ public:
+  TimePoint Now() override {
+    if (std::this_thread::get_id() != render_thread_) {
+      writer_waits = true;
+      writer_waits.notify_all();
+      held.wait(true);
+    }
+    return time.Now();
+  }
+  void SleepUntil(TimePoint until) override { time.SleepUntil(until); }
+  void Release() {
+    held = false;
+    held.notify_all();
+  }
+
+  test::ManualClock time;
+  std::atomic<bool> held = true;
+  std::atomic<bool> writer_waits = false;
+
+ private:
+  const std::thread::id render_thread_ = std::this_thread::get_id();
+};
+
+TEST_F(RendererFiles, PipelineCacheIsSavedAgainOnlyOnceTheLastSaveIsWritten) {
+  HeldWriterClock clock;
+  uint8_t fetches = 0;
+  PipelineCacheFile file(
+      [&] {
+        // A save in the meantime would wait for the held writer: let it go.
+        if (++fetches > 1) clock.Release();
+        return std::vector<uint8_t>(2048, fetches);
+      },
+      clock);
+  file.MaybeSave(1);
+  ASSERT_TRUE(test::WaitUntil([&] { return clock.writer_waits.load(); }));
+  clock.time.Advance(20s);
+  file.MaybeSave(1);
+  EXPECT_EQ(fetches, 1) << "saved while the last save was being written";
+  clock.Release();
+  EXPECT_TRUE(test::WaitUntil([&] { return file.MaybeSave(0), fetches == 2; }))
+      << "the news is kept for a later frame";
+  EXPECT_TRUE(test::WaitUntil([&] { return log_.Containing("cache saved: 2 KB").size() == 2; }));
 }
 
 TEST_F(RendererFiles, PipelineCacheThatYieldsLessThanItsSizeIsNotLoaded) {

@@ -328,6 +328,33 @@ TEST_F(RendererTest, TheBackendTakesTheCompileSettingInForceWhenTheRendererStart
   }
 }
 
+TEST_F(RendererTest, AScreenshotAskedForWhileTheFrameHasNoImageIsOfTheNextThatHasOne) {
+  test::GuestHeap guest;
+  const game::TextureTiler front_buffer({.width = 64, .height = 64});
+  const game::FetchConstant front = front_buffer.Fetch(guest.Allocate(front_buffer.BaseBytes()), 0);
+  test::ValidateVulkan();
+  const test::ScopedCvar mode("sarn_native", "on");
+  const test::TestWindow real_window(64, 64);
+  auto window = std::make_unique<test::FakeWindow>();
+  window->surface = real_window.Surface();
+  std::atomic<platform::WindowInput*>& input = window->input;
+  Renderer renderer(capture_, std::move(window), Clock::Steady());
+  // F10 is pressed once the window is open, after the first frame; only the last has an image.
+  for (uint32_t frame = 0; frame < 3; ++frame) {
+    if (frame == 1) input.load()->OnHotkey(platform::Hotkey::kScreenshot);
+    test::PacketBuilder builder(64, 64);
+    builder.packet().frame = frame;
+    builder.Clear(test::kClearColor, test::kRed);
+    if (frame == 2) builder.Present(front);
+    ASSERT_TRUE(renderer.Submit(std::move(builder.packet())));
+    ASSERT_TRUE(test::WaitUntil([&] { return capture_.released_through > frame; }));
+  }
+  renderer.Stop();
+  EXPECT_THAT(log_.Containing("F10"),
+              testing::ElementsAre(testing::HasSubstr("screenshot of guest frame 2 to")));
+  EXPECT_TRUE(FileExists(LogPath("shots") / "native_000002.ppm"));
+}
+
 // Query results show the order in which the backend completes frames, as write-backs would.
 TEST_F(RendererTest, CompletesFramesInOrderAroundAScreenshot) {
   test::GuestHeap guest;

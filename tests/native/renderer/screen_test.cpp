@@ -5,6 +5,7 @@
 
 #include "native/renderer/compositor.h"
 #include "native/renderer/frame_submission.h"
+#include "tests/native/backend/support/backend_harness.h"
 #include "tests/native/renderer/fake_window.h"
 #include "tests/support/gpu.h"
 #include "tests/support/log_lines.h"
@@ -146,6 +147,32 @@ TEST_F(ScreenTest, WaitsQuietlyWhileMinimisedOnWindows) {
   }
   EXPECT_TRUE(Frame());
   EXPECT_THAT(TakeLog(), IsEmpty());
+}
+
+TEST(Compositor, TheCounterGrowsWithEachWholeSevenHundredAndTwentyRows) {
+  const test::ScopedCvar counter("sarn_native_fps", "true");
+  test::BackendHarness harness;
+  test::ManualClock clock;
+  constexpr uint32_t kWidth = 320;
+  // The counter's box is 76 by 32 at a scale of 1.
+  for (const auto& [height, scale] :
+       {std::pair(1439u, 1u), std::pair(1440u, 2u), std::pair(2160u, 3u)}) {
+    const std::unique_ptr<rhi::RenderTexture> window = harness.gpu().device().createTexture(
+        {.width = kWidth, .height = height, .flags = rhi::RenderTextureFlags::RENDER_TARGET});
+    const rhi::RenderTexture* attachment = window.get();
+    const std::unique_ptr<rhi::RenderFramebuffer> framebuffer =
+        harness.gpu().device().createFramebuffer({&attachment, nullptr, 1});
+    test::PacketBuilder frame;
+    harness.Submit(frame.packet(), [&](rhi::RenderCommandList& list, uint32_t) {
+      Compositor(&harness.backend(), clock)
+          .Compose(list, {0, window.get(), framebuffer.get(), nullptr, nullptr},
+                   rhi::RenderFormat::R8G8B8A8_UNORM, std::nullopt);
+    });
+    harness.Finish();
+    const test::Picture picture = harness.Read(*window);
+    const uint32_t background = picture.At(kWidth - 1, height - 1);
+    EXPECT_EQ(kWidth * height - picture.Count(background), 76 * 32 * scale * scale) << height;
+  }
 }
 
 TEST(Letterbox, CentresSixteenByNine) {
