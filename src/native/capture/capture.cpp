@@ -1,7 +1,6 @@
 #include "native/capture/capture.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "base/log.h"
 #include "native/capture/cvars.h"
@@ -17,16 +16,6 @@ namespace {
 constexpr uint32_t kQueryDevice = 0;
 constexpr uint32_t kQueryType = 4;
 constexpr uint32_t kOcclusionQuery = 9;
-
-// Only the streams that the draw reads are copied: one left bound from an earlier mesh need not
-// cover this draw's vertices, and would cost it the whole copy.
-DrawGeometry ReadGeometry(const DrawGeometry& draw, uint32_t streams_read) {
-  DrawGeometry geometry = draw;
-  for (uint32_t unread = ~streams_read & kAllStreams; unread != 0; unread &= unread - 1) {
-    geometry.streams[std::countr_zero(unread)] = {};
-  }
-  return geometry;
-}
 
 struct IssueFlags {
   uint32_t word;
@@ -58,22 +47,25 @@ bool Capture::BeginCommand() {
   const GuestSpace& memory = device.memory();
   if (SARN_GET(sarn_native_check_draw_data)) draw.data_hash = DrawDataHash(draw, memory.Physical());
   if (SARN_GET(sarn_native_snapshot_draws)) {
+    // A stream that the draw does not read is left out: one left bound from an earlier mesh need
+    // not cover this draw's vertices, and would cost it the whole copy.
     static_cast<GeometrySnapshot&>(draw) =
-        CopyGeometry(ReadGeometry(draw, draws_.streams_read()), memory.Physical(), packet_.arena)
+        CopyGeometry(WithoutStreams(draw, draws_.unread_streams()), memory.Physical(),
+                     packet_.arena)
             .value_or(GeometrySnapshot{});
   } else if (SARN_GET(sarn_native_fence_copy)) {
-    QueueFenceCopy(device, packet_.commands.back().index, draw, draws_.streams_read());
+    QueueFenceCopy(device, packet_.commands.back().index, draw, draws_.unread_streams());
   }
 }
 
 [[gnu::always_inline]] inline void Capture::QueueFenceCopy(const GuestDevice& device,
                                                            uint32_t index, const DrawCommand& draw,
-                                                           uint32_t streams_read) {
+                                                           uint32_t unread_streams) {
   if (const uint32_t word = device.FenceAddress(); word != 0 && word != fence_address_word_) {
     fence_address_word_ = word;
     fence_word_.SetAddress(device.memory().ToPhysical(word));
   }
-  fences_.Queue(frame_.load(), index, device.FenceValue(), ReadGeometry(draw, streams_read));
+  fences_.Queue(frame_.load(), index, device.FenceValue(), draw, unread_streams);
 }
 
 void Capture::OnDraw(const GuestDevice& device, const DrawCall& call) {
@@ -136,7 +128,7 @@ void Capture::AfterCommandBufferRun(const GuestDevice& device, uint32_t ring_bef
   for (size_t i = first_replayed; i < packet_.draws.size(); ++i) {
     const DrawCommand& draw = packet_.draws[i];
     if (!draw.inline_data) {
-      QueueFenceCopy(device, static_cast<uint32_t>(i), draw, StreamsRead(draw.Elements()));
+      QueueFenceCopy(device, static_cast<uint32_t>(i), draw, UnreadStreams(draw.Elements()));
     }
   }
 }

@@ -70,7 +70,7 @@ class Capture final : public CaptureFeedback {
   DrawCommand* RecordDraw(const GuestDevice& device, const DrawCall& call);
   void ProtectGeometry(const GuestDevice& device, DrawCommand& draw);
   void QueueFenceCopy(const GuestDevice& device, uint32_t index, const DrawCommand& draw,
-                      uint32_t streams_read);
+                      uint32_t unread_streams);
   void LogStatistics();
   void LogPacketSizes();
   void HandOver();

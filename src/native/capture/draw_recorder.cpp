@@ -28,15 +28,6 @@ struct VertexFetch {
   uint32_t Size() const { return 4 * Bits<2, 24>(size_word); }
 };
 
-// The words of a stream's buffer object; null when they cannot be read. The game keeps the buffers
-// of the streams that it draws from, but one that it left bound may have been released since: that
-// object is read with a check, which costs a system call and reads as unbound when it fails.
-const uint8_t* BufferWords(const GuestSpace& memory, uint32_t object, bool drawn_from) {
-  if (drawn_from) return memory.At(object + kBufferAddress);
-  const std::span<const uint8_t> words = memory.Readable(object + kBufferAddress, kBufferWordBytes);
-  return words.size() == kBufferWordBytes ? words.data() : nullptr;
-}
-
 void DescribeTargets(const GuestDevice& device, DrawCommand& draw) {
   for (uint32_t i = 0; i < xenos_regs::kColorTargets; ++i) {
     draw.rt_surface[i] = device.ColorSurface(i);
@@ -70,14 +61,20 @@ bool SameConstants(const ConstantUse& use, const uint8_t* a, const uint8_t* b) {
   });
 }
 
-}  // namespace
-
+// As bits.
 uint32_t NamedStreams(std::span<const VertexElement> elements) {
   uint32_t streams = 0;
   for (const VertexElement& element : elements) {
     if (element.stream < kMaxStreams) streams |= 1u << element.stream;
   }
   return streams;
+}
+
+}  // namespace
+
+uint32_t UnreadStreams(std::span<const VertexElement> elements) {
+  constexpr uint32_t kAllStreams = (1u << kMaxStreams) - 1;
+  return elements.empty() ? 0 : kAllStreams & ~NamedStreams(elements);
 }
 
 // The helpers of Record() are inlined into it: at every draw, their calls came to a tenth of its
@@ -119,13 +116,21 @@ uint32_t NamedStreams(std::span<const VertexElement> elements) {
     draw.ib_address = physical(last_indices_, address, address);
     draw.ib_size = LoadBig<uint32_t>(object + kBufferSize);
   }
+  // The game keeps the buffers of the streams that it draws from. One that it left bound may have
+  // been released since: that object is read with a check, which costs a system call, and reads as
+  // unbound when it fails.
+  const uint32_t unchecked = last_elements_.named_streams;
   for (uint32_t bound = shadow_.bound_streams; bound != 0; bound &= bound - 1) {
     const uint32_t i = std::countr_zero(bound);
     const StreamBinding& binding = shadow_.streams[i];
-    const bool drawn_from = (last_elements_.named_streams >> i & 1) != 0;
-    const uint8_t* words = BufferWords(memory, binding.buffer, drawn_from);
-    if (!words) continue;
-    const VertexFetch fetch{LoadBig<uint32_t>(words), LoadBig<uint32_t>(words + 4)};
+    if ((unchecked >> i & 1) == 0 &&
+        memory.Readable(binding.buffer + kBufferAddress, kBufferWordBytes).size() !=
+            kBufferWordBytes) {
+      continue;
+    }
+    const uint8_t* object = memory.At(binding.buffer);
+    const VertexFetch fetch{LoadBig<uint32_t>(object + kBufferAddress),
+                            LoadBig<uint32_t>(object + kBufferSize)};
     draw.streams[i] = {physical(last_streams_[i], fetch.address_word, fetch.Address()),
                        fetch.Size(), binding.offset, binding.stride, fetch.Endian()};
   }
@@ -160,7 +165,9 @@ uint32_t NamedStreams(std::span<const VertexElement> elements) {
     }
     std::fill(last_elements_.elements.begin() + count, last_elements_.elements.end(),
               VertexElement{});
-    last_elements_.named_streams = NamedStreams({last_elements_.elements.data(), count});
+    const std::span<const VertexElement> elements(last_elements_.elements.data(), count);
+    last_elements_.named_streams = NamedStreams(elements);
+    last_elements_.unread_streams = UnreadStreams(elements);
   }
   return last_elements_;
 }

@@ -20,15 +20,10 @@ struct DrawCall {
   uint32_t count = 0;
 };
 
-inline constexpr uint32_t kAllStreams = (1u << kMaxStreams) - 1;
-// The streams, as bits, that the elements name.
-uint32_t NamedStreams(std::span<const VertexElement> elements);
-// Those whose vertices a draw with these elements reads: the backend binds, and a shader that
-// fetches its own vertices finds, only the streams that an element names. Without any element
-// nothing tells which, and every stream counts.
-inline uint32_t StreamsRead(std::span<const VertexElement> elements) {
-  return elements.empty() ? kAllStreams : NamedStreams(elements);
-}
+// The streams, as bits, that the draw does not read: the backend binds, and a shader that fetches
+// its own vertices finds, only those that an element of the declaration names. Without a
+// declaration nothing tells which it reads, and none counts as unread.
+uint32_t UnreadStreams(std::span<const VertexElement> elements);
 
 // Turns the device's state at a draw call into a DrawCommand. Fetch and float constants that did
 // not change since the packet's previous draw share its blocks. Game's Direct3D thread only.
@@ -39,10 +34,8 @@ class DrawRecorder {
 
   // Appends the draw, with its geometry in the bound buffers. Null when the arena is full.
   DrawCommand* Record(FramePacket& packet, const GuestDevice& device, const DrawCall& call);
-  // StreamsRead() of the last draw recorded.
-  uint32_t streams_read() const {
-    return last_elements_.words.count == 0 ? kAllStreams : last_elements_.named_streams;
-  }
+  // UnreadStreams() of the last draw recorded.
+  uint32_t unread_streams() const { return last_elements_.unread_streams; }
   // A float-constant slot takes up room only as far as its last constant in use: a whole block for
   // every slot would spread a frame over four times the pages and make capture twice as slow. This
   // pads the arena's end, so that every slot can be read whole.
@@ -85,6 +78,7 @@ class DrawRecorder {
     ElementWords words;
     std::array<VertexElement, kMaxVertexElements> elements{};
     uint32_t named_streams = 0;
+    uint32_t unread_streams = 0;
   };
 
   void DescribeShaders(const GuestDevice& device, DrawCommand& draw);

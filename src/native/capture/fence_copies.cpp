@@ -21,7 +21,8 @@ std::optional<uint32_t> FenceCopies::Copy(const PendingCopy& pending,
                                           const PhysicalMemory& memory) {
   FrameCopies& frame = CopiesOf(pending.frame);
   const uint32_t size_before = frame.arena.size();
-  const auto snapshot = CopyGeometry(pending.geometry, memory, frame.arena);
+  const auto snapshot =
+      CopyGeometry(WithoutStreams(pending.geometry, pending.unread_streams), memory, frame.arena);
   if (!snapshot) return std::nullopt;
   frame.copies.push_back({pending.draw, *snapshot});
   return frame.arena.size() - size_before;

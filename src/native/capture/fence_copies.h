@@ -16,6 +16,9 @@ struct PendingCopy {
   uint32_t draw = 0;  // Index among its packet's draws.
   uint32_t fence = 0;
   DrawGeometry geometry;
+  // Bits of the streams that the draw does not read, which the copy leaves out: one left bound
+  // from an earlier mesh need not cover this draw's vertices, and would cost it the copy.
+  uint32_t unread_streams = 0;
 };
 
 // Geometry copied at GPU fences, kept by frame until the frame's packet is recorded.

@@ -31,7 +31,8 @@ class FenceCoupling {
 
   // The game's Direct3D thread. Takes no lock while the ring has room: a copy is there for the
   // command processor from the moment this returns.
-  void Queue(uint64_t frame, uint32_t draw, uint32_t fence, const DrawGeometry& geometry) {
+  void Queue(uint64_t frame, uint32_t draw, uint32_t fence, const DrawGeometry& geometry,
+             uint32_t unread_streams = 0) {
     const uint64_t head = ring_head_.load(std::memory_order_relaxed);
     if (!spilling_.load(std::memory_order_relaxed) &&
         head - ring_tail_.load(std::memory_order_acquire) < kRingSlots) {
@@ -40,9 +41,10 @@ class FenceCoupling {
       slot.draw = draw;
       slot.fence = fence;
       slot.geometry = geometry;
+      slot.unread_streams = unread_streams;
       ring_head_.store(head + 1, std::memory_order_release);
     } else {
-      Spill({frame, draw, fence, geometry});
+      Spill({frame, draw, fence, geometry, unread_streams});
     }
   }
   // The game's Direct3D thread, after the frame's last Queue(), in frame order: its packet will

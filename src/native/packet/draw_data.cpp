@@ -1,6 +1,7 @@
 #include "native/packet/draw_data.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "support/bytes.h"
@@ -137,6 +138,11 @@ uint64_t DrawDataHash(const DrawCommand& draw, const PhysicalMemory& memory) {
     }
   }
   return hash;
+}
+
+DrawGeometry WithoutStreams(DrawGeometry draw, uint32_t streams) {
+  for (; streams != 0; streams &= streams - 1) draw.streams[std::countr_zero(streams)] = {};
+  return draw;
 }
 
 std::optional<GeometrySnapshot> CopyGeometry(const DrawGeometry& draw, const PhysicalMemory& memory,

@@ -30,6 +30,9 @@ VertexRange ScanIndices(std::span<const uint8_t> indices, bool index32);
 inline constexpr uint64_t kDrawDataSeed = 0x14650FB0739D0383;
 uint64_t DrawDataHash(const DrawCommand& draw, const PhysicalMemory& memory);
 
+// The geometry less the streams whose bits are set.
+DrawGeometry WithoutStreams(DrawGeometry draw, uint32_t streams);
+
 // Appends the draw's indices and the vertices they name. Empty, with the arena as it was, when the
 // draw reads nothing, reads outside its buffers or spans more than kMaxSnapshotVertices.
 inline constexpr uint32_t kMaxSnapshotVertices = 0x100000;
