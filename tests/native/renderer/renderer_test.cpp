@@ -328,28 +328,43 @@ TEST_F(RendererTest, TheBackendTakesTheCompileSettingInForceWhenTheRendererStart
   }
 }
 
-TEST_F(RendererTest, AScreenshotAskedForWhileTheFrameHasNoImageIsOfTheNextThatHasOne) {
+// A renderer in mode "on" on a real window's surface, with a front buffer of that window's size.
+struct ShowingRenderer {
+  explicit ShowingRenderer(CaptureFeedback& capture)
+      : renderer(capture, OnSurface(), Clock::Steady()) {}
+
+  std::unique_ptr<platform::Window> OnSurface() {
+    auto window = std::make_unique<test::FakeWindow>();
+    window->surface = real_window.Surface();
+    input = &window->input;
+    return window;
+  }
+
   test::GuestHeap guest;
-  const game::TextureTiler front_buffer({.width = 64, .height = 64});
+  const game::TextureTiler front_buffer{{.width = 64, .height = 64}};
   const game::FetchConstant front = front_buffer.Fetch(guest.Allocate(front_buffer.BaseBytes()), 0);
-  test::ValidateVulkan();
-  const test::ScopedCvar mode("sarn_native", "on");
-  const test::TestWindow real_window(64, 64);
-  auto window = std::make_unique<test::FakeWindow>();
-  window->surface = real_window.Surface();
-  std::atomic<platform::WindowInput*>& input = window->input;
-  Renderer renderer(capture_, std::move(window), Clock::Steady());
+  const struct Validated {
+    Validated() { test::ValidateVulkan(); }
+  } validated;
+  const test::ScopedCvar mode{"sarn_native", "on"};
+  const test::TestWindow real_window{64, 64};
+  std::atomic<platform::WindowInput*>* input = nullptr;
+  Renderer renderer;
+};
+
+TEST_F(RendererTest, AScreenshotAskedForWhileTheFrameHasNoImageIsOfTheNextThatHasOne) {
+  ShowingRenderer showing(capture_);
   // F10 is pressed once the window is open, after the first frame; only the last has an image.
   for (uint32_t frame = 0; frame < 3; ++frame) {
-    if (frame == 1) input.load()->OnHotkey(platform::Hotkey::kScreenshot);
+    if (frame == 1) showing.input->load()->OnHotkey(platform::Hotkey::kScreenshot);
     test::PacketBuilder builder(64, 64);
     builder.packet().frame = frame;
     builder.Clear(test::kClearColor, test::kRed);
-    if (frame == 2) builder.Present(front);
-    ASSERT_TRUE(renderer.Submit(std::move(builder.packet())));
+    if (frame == 2) builder.Present(showing.front);
+    ASSERT_TRUE(showing.renderer.Submit(std::move(builder.packet())));
     ASSERT_TRUE(test::WaitUntil([&] { return capture_.released_through > frame; }));
   }
-  renderer.Stop();
+  showing.renderer.Stop();
   EXPECT_THAT(log_.Containing("F10"),
               testing::ElementsAre(testing::HasSubstr("screenshot of guest frame 2 to")));
   EXPECT_TRUE(FileExists(LogPath("shots") / "native_000002.ppm"));
@@ -357,24 +372,16 @@ TEST_F(RendererTest, AScreenshotAskedForWhileTheFrameHasNoImageIsOfTheNextThatHa
 
 // Query results show the order in which the backend completes frames, as write-backs would.
 TEST_F(RendererTest, CompletesFramesInOrderAroundAScreenshot) {
-  test::GuestHeap guest;
-  const game::TextureTiler front_buffer({.width = 64, .height = 64});
-  const game::FetchConstant front = front_buffer.Fetch(guest.Allocate(front_buffer.BaseBytes()), 0);
-  test::ValidateVulkan();
-  const test::ScopedCvar mode("sarn_native", "on");
-  const test::TestWindow real_window(64, 64);
-  auto window = std::make_unique<test::FakeWindow>();
-  window->surface = real_window.Surface();
-  std::atomic<platform::WindowInput*>& input = window->input;
-  Renderer renderer(capture_, std::move(window), Clock::Steady());
+  ShowingRenderer showing(capture_);
+  Renderer& renderer = showing.renderer;
   for (uint32_t frame = 0; frame < 6; ++frame) {
     test::PacketBuilder builder(64, 64);
     builder.packet().frame = frame;
     builder.BeginQuery(1);
     builder.Clear(test::kClearColor, test::kRed);
     builder.EndQuery(1, frame + 1);
-    builder.Present(front);
-    if (frame == 3) input.load()->OnHotkey(platform::Hotkey::kScreenshot);
+    builder.Present(showing.front);
+    if (frame == 3) showing.input->load()->OnHotkey(platform::Hotkey::kScreenshot);
     ASSERT_TRUE(renderer.Submit(std::move(builder.packet())));
     ASSERT_TRUE(test::WaitUntil([&] { return capture_.released_through > frame; }));
     if (frame == 3) {
