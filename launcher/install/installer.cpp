@@ -2,6 +2,7 @@
 
 #include "launcher/install/game_data.h"
 #include "launcher/install/launcher_folder.h"
+#include "launcher/install/path_length.h"
 #include "launcher/run/file_utilities.h"
 #include "launcher/toolchain/codegen.h"
 #include "launcher/toolchain/compile.h"
@@ -30,8 +31,24 @@ class Installer {
     const std::optional<GameSources> sources = OpenSources(picks, run_.report);
     if (!sources) return false;
     GameDataCopy data(run_, expected_, *sources);
-    return data.CheckFreeSpace() && data.CopyDisc2() && data.CopyTitleUpdate() &&
-           data.UnpackDisc1() && data.VerifyKnownDump();
+    return CheckPathLengths(data) && data.CheckFreeSpace() && data.CopyDisc2() &&
+           data.CopyTitleUpdate() && data.UnpackDisc1() && data.VerifyKnownDump();
+  }
+
+  // Windows would refuse the longest of them only once the game files are copied.
+  bool CheckPathLengths(const GameDataCopy& data) {
+    const Folders& folders = run_.folders;
+    std::vector<std::filesystem::path> paths = data.TemporaryFiles();
+    for (const auto& [path, known] : expected_.gen) {
+      paths.push_back(folders.Generated() / sarn::PathFromUtf8(path));
+    }
+    const std::vector<std::filesystem::path> compile =
+        CompilePaths(folders, expected_.gen, kWindowsTarget);
+    paths.insert(paths.end(), compile.begin(), compile.end());
+    paths.insert(paths.end(), {folders.launcher / "quorlinkrd.exe", folders.Linker(),
+                               folders.Build() / "", WithSuffix(folders.GameLibrary(), ".new")});
+    const std::optional<std::string> too_long = FolderPathTooLong(paths);
+    return !too_long || run_.report.Fail(*too_long);
   }
 
   bool BuildGameLibrary() {

@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <numeric>
+#include <regex>
 
 #include "launcher/install/game_start.h"
 #include "launcher/install/installer.h"
@@ -291,6 +293,34 @@ TEST_F(Install, FailsWhenAFileOrTheMarkerCannotBeWritten) {
   }
   EXPECT_TRUE(Succeeds()) << error_;
   EXPECT_THAT(Copied(), IsEmpty());
+}
+
+TEST_F(Install, AFolderPathTooLongForWindowsIsRefusedBeforeAnyCopy) {
+  fs::path root = root_;
+  const auto install_in = [&](size_t name_length) {
+    const fs::path renamed = temp_ / std::string(name_length, 'r');
+    fs::rename(root, renamed);
+    root = renamed;
+    error_.clear();
+    return RunInstall(root, picks_, machine_, ui_, error_);
+  };
+  const size_t long_name = 200;
+  ASSERT_FALSE(install_in(long_name));
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(
+      error_, figures,
+      std::regex(R"(^The launcher folder's path is (\d+) characters too long: the install would )"
+                 R"(make (.+) \((\d+) characters\), and Windows takes at most 259\.)")))
+      << error_;
+  const size_t excess = std::stoul(figures[1]);
+  EXPECT_EQ(figures[2].length(), 259 + excess);
+  EXPECT_EQ(std::stoul(figures[3]), 259 + excess);
+  EXPECT_TRUE(figures[2].str().starts_with(root.string()));
+  EXPECT_FALSE(fs::exists(root / "data/game"));
+
+  ASSERT_FALSE(install_in(long_name - excess + 1));
+  EXPECT_THAT(error_, StartsWith("The launcher folder's path is 1 characters too long"));
+  EXPECT_TRUE(install_in(long_name - excess)) << error_;
 }
 
 TEST_F(Install, ChecksTheProcessorThenTheLibrariesThenTheRelease) {
