@@ -198,6 +198,48 @@ TEST_F(Install, TheResumeJournalCountsUpToItsFirstDamagedLine) {
   }
 }
 
+TEST_F(Install, OnResumeProgressRisesByTheSizeOfEachFileInPlace) {
+  SetTool(generator_, "exit 1");
+  ASSERT_FALSE(Succeeds());
+  ui_.progress.clear();
+  ASSERT_FALSE(Succeeds());
+  ASSERT_THAT(Copied(), IsEmpty());
+  std::vector<uint64_t> sizes;
+  for (const fs::path& folder : {folders_.GameData(), folders_.UpdateData(), folders_.UserData()}) {
+    for (const auto& file : fs::recursive_directory_iterator(folder)) {
+      if (file.is_regular_file()) sizes.push_back(file.file_size());
+    }
+  }
+  ASSERT_EQ(sizes.size(), kFilesOnTheDiscs);
+  const uint64_t total = std::accumulate(sizes.begin(), sizes.end(), uint64_t{0});
+  ASSERT_GE(ui_.progress.size(), kFilesOnTheDiscs);
+  std::vector<uint64_t> rises;
+  double before = 0;
+  for (size_t i = 0; i < kFilesOnTheDiscs; ++i) {
+    const double fraction =
+        (ui_.progress[i] - kCopyProgress.begin) / (kCopyProgress.end - kCopyProgress.begin);
+    rises.push_back(std::llround((fraction - before) * static_cast<double>(total)));
+    before = fraction;
+  }
+  EXPECT_THAT(rises, UnorderedElementsAreArray(sizes));
+  EXPECT_DOUBLE_EQ(ui_.progress[kFilesOnTheDiscs - 1], kCopyProgress.end);
+}
+
+TEST_F(Install, TheQuestionGivesAtMostFiveExamples) {
+  PickFolders();
+  for (const char* file : {"audio_rel.pqz", "movies/intro one.bik", "xbox360b.pqz"}) {
+    FlipAByte(picks_.disc2 / file);
+  }
+  FlipAByte(picks_.update / "disc002/update.pqz");
+  ReplacePackage(1, "zeroed_members.pkg");
+  EXPECT_EQ(Failure(), "Stopped: some game files differ from a known good dump.");
+  EXPECT_EQ(ui_.question,
+            "6 file(s) differ from a known good dump of the game, for example:\n\n"
+            "  Disc 2: audio_rel.pqz\n  Disc 2: movies/intro one.bik\n  Disc 2: xbox360b.pqz\n"
+            "  TU: update.pqz\n  Disc 1: 4A4B0C1300000001/maps/chained.pqz\n\n"
+            "A damaged or modified dump can crash or misbehave. Continue anyway?");
+}
+
 TEST_F(Install, AWrongExecutableWithdrawsTheOldInstallAndTheRightOneIsCopiedAgain) {
   const std::array<std::string, 3> cases[] = {
       {"update/disc002/default.xexp", "TU: default.xexp", "Your title update is not"},

@@ -164,6 +164,10 @@ def write_game(out):
         (out / f"shared_file_{number}.pkg").write_bytes(package.to_bytes())
     package = stfs.Package()
     for path, content in listed.items():
+        package.add(path, bytes(len(content)))
+    (out / "zeroed_members.pkg").write_bytes(package.to_bytes())
+    package = stfs.Package()
+    for path, content in listed.items():
         package.add(path, content)
     package.add_record("line\nbreak", 0, stfs.ROOT, size=5000, block_count=1)
     (out / "broken_member.pkg").write_bytes(package.to_bytes())
