@@ -42,19 +42,6 @@ bool GameDataCopy::CheckFreeSpace() const {
                                       FormatGigabytes(needed), FormatGigabytes(*free)));
 }
 
-std::vector<std::filesystem::path> GameDataCopy::TemporaryFiles() const {
-  std::vector<std::filesystem::path> files = {
-      WithSuffix(UpdateExecutableTarget().destination, kPartSuffix),
-      WithSuffix(UpdateArchiveTarget().destination, kPartSuffix)};
-  for (const auto& [path, known] : expected_.disc2) {
-    files.push_back(WithSuffix(Disc2Target(path).destination, kPartSuffix));
-  }
-  for (const auto& [key, known] : expected_.part) {
-    files.push_back(WithSuffix(PackageTarget(key).destination, kPartSuffix));
-  }
-  return files;
-}
-
 uint64_t GameDataCopy::BytesInPlace() const {
   uint64_t bytes =
       CreditExistingFile(UpdateExecutableTarget()) + CreditExistingFile(UpdateArchiveTarget());

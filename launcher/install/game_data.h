@@ -12,8 +12,6 @@ class GameDataCopy {
 
   // Counts files that are in place by their size alone, and leaves room for the build.
   bool CheckFreeSpace() const;
-  // Where the listed files are written before they are moved into place.
-  std::vector<std::filesystem::path> TemporaryFiles() const;
 
   // Only the files that the release list names.
   bool CopyDisc2();

@@ -24,21 +24,22 @@ class Installer {
  private:
   bool LoadRelease() {
     return CheckLauncherFolder(run_.folders.launcher, run_.machine, run_.report.error()) &&
-           expected_.Load(run_.folders.ReleaseList(), run_.report.error());
+           expected_.Load(run_.folders.ReleaseList(), run_.report.error()) && CheckPathLengths();
   }
 
   bool InstallGameData(const Picks& picks) {
     const std::optional<GameSources> sources = OpenSources(picks, run_.report);
     if (!sources) return false;
     GameDataCopy data(run_, expected_, *sources);
-    return CheckPathLengths(data) && data.CheckFreeSpace() && data.CopyDisc2() &&
-           data.CopyTitleUpdate() && data.UnpackDisc1() && data.VerifyKnownDump();
+    return data.CheckFreeSpace() && data.CopyDisc2() && data.CopyTitleUpdate() &&
+           data.UnpackDisc1() && data.VerifyKnownDump();
   }
 
-  // Windows would refuse the longest of them only once the game files are copied.
-  bool CheckPathLengths(const GameDataCopy& data) {
+  // The launcher writes the game's files through calls that take long paths, but the tools and
+  // the removal of the work folder do not, and would fail only after the copy.
+  bool CheckPathLengths() {
     const Folders& folders = run_.folders;
-    std::vector<std::filesystem::path> paths = data.TemporaryFiles();
+    std::vector<std::filesystem::path> paths;
     for (const auto& [path, known] : expected_.gen) {
       paths.push_back(folders.Generated() / sarn::PathFromUtf8(path));
     }
