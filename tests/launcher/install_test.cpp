@@ -57,6 +57,17 @@ class Install : public ReleaseRig {
                         Content(Fixture(fixture)));
   }
 
+  // Alters these picked files and puts in the second install package, and returns the question
+  // with which the install then stops.
+  std::string QuestionWhenTheseDiffer(std::initializer_list<fs::path> picked_files,
+                                      const char* package) {
+    PickFolders();
+    for (const fs::path& file : picked_files) FlipAByte(temp_ / file);
+    ReplacePackage(1, package);
+    EXPECT_EQ(Failure(), "Stopped: some game files differ from a known good dump.");
+    return ui_.question;
+  }
+
   std::vector<std::string> Copied() const {
     std::vector<std::string> labels;
     for (const std::string& stage : ui_.stages) {
@@ -226,14 +237,9 @@ TEST_F(Install, OnResumeProgressRisesByTheSizeOfEachFileInPlace) {
 }
 
 TEST_F(Install, TheQuestionGivesAtMostFiveExamples) {
-  PickFolders();
-  for (const char* file : {"audio_rel.pqz", "movies/intro one.bik", "xbox360b.pqz"}) {
-    FlipAByte(picks_.disc2 / file);
-  }
-  FlipAByte(picks_.update / "disc002/update.pqz");
-  ReplacePackage(1, "zeroed_members.pkg");
-  EXPECT_EQ(Failure(), "Stopped: some game files differ from a known good dump.");
-  EXPECT_EQ(ui_.question,
+  EXPECT_EQ(QuestionWhenTheseDiffer({"disc2/audio_rel.pqz", "disc2/movies/intro one.bik",
+                                     "disc2/xbox360b.pqz", "update/disc002/update.pqz"},
+                                    "zeroed_members.pkg"),
             "6 file(s) differ from a known good dump of the game, for example:\n\n"
             "  Disc 2: audio_rel.pqz\n  Disc 2: movies/intro one.bik\n  Disc 2: xbox360b.pqz\n"
             "  TU: update.pqz\n  Disc 1: 4A4B0C1300000001/maps/chained.pqz\n\n"
@@ -265,12 +271,8 @@ TEST_F(Install, AnExecutableAlteredInPlaceIsCaughtThoughItsJournalEntryIsRight) 
 }
 
 TEST_F(Install, OtherDifferencesAreTheUsersCallAndUnlistedMembersAreNone) {
-  PickFolders();
-  FlipAByte(picks_.disc2 / "audio_rel.pqz");
-  FlipAByte(picks_.update / "disc002/update.pqz");
-  ReplacePackage(1, "unlisted_member.pkg");
-  EXPECT_EQ(Failure(), "Stopped: some game files differ from a known good dump.");
-  EXPECT_EQ(ui_.question,
+  EXPECT_EQ(QuestionWhenTheseDiffer({"disc2/audio_rel.pqz", "update/disc002/update.pqz"},
+                                    "unlisted_member.pkg"),
             "2 file(s) differ from a known good dump of the game, for example:\n\n"
             "  Disc 2: audio_rel.pqz\n  TU: update.pqz\n\n"
             "A damaged or modified dump can crash or misbehave. Continue anyway?");
