@@ -7,7 +7,9 @@
 #include "support/text.h"
 
 namespace loader {
+namespace {
 
+// As Windows counts them, on every system.
 size_t PathUnits(const std::filesystem::path& path) {
   size_t units = 0;
   for (const char byte : sarn::PathToUtf8(path)) {
@@ -17,6 +19,8 @@ size_t PathUnits(const std::filesystem::path& path) {
   }
   return units;
 }
+
+}  // namespace
 
 std::optional<std::string> FolderPathTooLong(std::span<const std::filesystem::path> paths) {
   const auto longest = std::ranges::max_element(paths, {}, PathUnits);

@@ -11,9 +11,6 @@ namespace loader {
 // opt into longer ones.
 inline constexpr size_t kMaxPathUnits = 259;
 
-// The UTF-16 units of a path, on every system.
-size_t PathUnits(const std::filesystem::path& path);
-
 // Why an install into the launcher folder cannot work, when one of the paths that it will make,
 // open or start a program from is longer than Windows allows; nothing when all of them fit. A
 // working folder is given with a separator at its end, which Windows adds and counts.
