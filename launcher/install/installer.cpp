@@ -2,6 +2,7 @@
 
 #include "launcher/install/game_data.h"
 #include "launcher/install/launcher_folder.h"
+#include "launcher/install/path_length.h"
 #include "launcher/run/file_utilities.h"
 #include "launcher/toolchain/codegen.h"
 #include "launcher/toolchain/compile.h"
@@ -23,7 +24,7 @@ class Installer {
  private:
   bool LoadRelease() {
     return CheckLauncherFolder(run_.folders.launcher, run_.machine, run_.report.error()) &&
-           expected_.Load(run_.folders.ReleaseList(), run_.report.error());
+           expected_.Load(run_.folders.ReleaseList(), run_.report.error()) && CheckPathLengths();
   }
 
   bool InstallGameData(const Picks& picks) {
@@ -32,6 +33,23 @@ class Installer {
     GameDataCopy data(run_, expected_, *sources);
     return data.CheckFreeSpace() && data.CopyDisc2() && data.CopyTitleUpdate() &&
            data.UnpackDisc1() && data.VerifyKnownDump();
+  }
+
+  // The launcher writes the game's files through calls that take long paths, but the tools and
+  // the removal of the work folder do not, and would fail only after the copy.
+  bool CheckPathLengths() {
+    const Folders& folders = run_.folders;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& [path, known] : expected_.gen) {
+      paths.push_back(folders.Generated() / sarn::PathFromUtf8(path));
+    }
+    const std::vector<std::filesystem::path> compile =
+        CompilePaths(folders, expected_.gen, kWindowsTarget);
+    paths.insert(paths.end(), compile.begin(), compile.end());
+    paths.insert(paths.end(), {folders.launcher / "quorlinkrd.exe", folders.Linker(),
+                               folders.Build() / "", WithSuffix(folders.GameLibrary(), ".new")});
+    const std::optional<std::string> too_long = FolderPathTooLong(paths);
+    return !too_long || run_.report.Fail(*too_long);
   }
 
   bool BuildGameLibrary() {

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "launcher/system/upcase.h"
 #include "support/text.h"
 
 namespace loader {
@@ -35,29 +36,13 @@ bool IsSafeComponent(std::string_view component) {
          !IsDeviceName(component);
 }
 
-// The letters that NTFS takes for one: ASCII, Latin-1, Latin Extended-A, basic Greek and Cyrillic.
-// Enough for a name that only pretends to be another; the rest of Unicode is compared as it is.
-wchar_t FoldCase(wchar_t c) {
-  if ((c >= L'A' && c <= L'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
-      (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x410 && c <= 0x42F)) {
-    return static_cast<wchar_t>(c + 0x20);
-  }
-  if (c >= 0x400 && c <= 0x40F) return static_cast<wchar_t>(c + 0x50);
-  const bool even_capitals = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
-  const bool odd_capitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-  if ((even_capitals && c % 2 == 0) || (odd_capitals && c % 2 == 1)) {
-    return static_cast<wchar_t>(c + 1);
-  }
-  return c == 0x178 ? wchar_t{0xFF} : c;
-}
-
 // The name under which Windows keeps the file.
 std::wstring StoredName(std::string_view path) {
   std::wstring stored;
   for (std::string_view component : sarn::Split(path, '/')) {
     component = component.substr(0, component.find_last_not_of(". ") + 1);
     std::wstring wide = sarn::ToWide(component);
-    std::ranges::transform(wide, wide.begin(), FoldCase);
+    std::ranges::transform(wide, wide.begin(), UpcaseFileNameUnit);
     stored += wide + L'/';
   }
   return stored;

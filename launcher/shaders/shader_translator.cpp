@@ -56,7 +56,7 @@ bool ShaderTranslator::IsTranslated(const std::string& name) const {
 
 bool ShaderTranslator::TranslateShader(const std::string& name, const Path& container,
                                        const std::stop_token& stop) const {
-  const Path log = places_.work / PathFromUtf8(name + ".log");
+  const Path log = LogOf(name);
   if (!RunShaderTool("XenosRecomp.exe",
                      {PathToUtf8(container), PathToUtf8(HlslOf(name)),
                       PathToUtf8(places_.work / "shader_common.h")},
@@ -123,6 +123,10 @@ bool ShaderTranslator::RunShaderTool(const char* tool, std::vector<std::string> 
     if (stop.stop_requested()) return false;
   }
   return *exit_code == 0;
+}
+
+Path ShaderTranslator::LogOf(const std::string& name) const {
+  return places_.work / PathFromUtf8(name + ".log");
 }
 
 Path ShaderTranslator::HlslOf(const std::string& name) const {

@@ -30,6 +30,8 @@ class ShaderTranslator {
   // the tool that runs, and fails the shader.
   bool TranslateShader(const std::string& name, const Path& container,
                        const std::stop_token& stop) const;
+  // What the tools said of a shader that failed.
+  Path LogOf(const std::string& name) const;
 
  private:
   bool AdaptConstantLoads(const std::string& name, std::string& hlsl, const Path& log) const;

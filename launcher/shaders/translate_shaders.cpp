@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <thread>
 
@@ -19,6 +20,7 @@ using sarn::PathToUtf8;
 using Path = std::filesystem::path;
 
 constexpr size_t kShadersPerToleratedFailure = 50;
+constexpr size_t kLogTailBytes = 1500;
 constexpr std::chrono::milliseconds kPollInterval(200);
 
 struct ShaderJob {
@@ -95,13 +97,22 @@ class ShaderPool {
 
   size_t translated() const { return translated_; }
   size_t failed() const { return failed_; }
+  // The failed shader that comes first in the job list, whichever worker ended first.
+  const ShaderJob& first_failed() const { return jobs_[first_failed_]; }
 
  private:
   void ShaderWorker(const std::stop_token& stop) {
     for (size_t index; !stop.stop_requested() && (index = next_++) < jobs_.size(); ++done_) {
       const auto& [name, container] = jobs_[index];
       if (translator_.IsTranslated(name)) continue;
-      ++(translator_.TranslateShader(name, container, stop) ? translated_ : failed_);
+      if (translator_.TranslateShader(name, container, stop)) {
+        ++translated_;
+        continue;
+      }
+      ++failed_;
+      for (size_t first = first_failed_; index < first;) {
+        if (first_failed_.compare_exchange_weak(first, index)) break;
+      }
     }
   }
 
@@ -111,6 +122,7 @@ class ShaderPool {
   std::atomic<size_t> done_ = 0;
   std::atomic<size_t> translated_ = 0;
   std::atomic<size_t> failed_ = 0;
+  std::atomic<size_t> first_failed_ = SIZE_MAX;
 };
 
 }  // namespace
@@ -142,9 +154,13 @@ bool TranslateShaders(Run& run, const Path& output, Phone phone) {
   const std::string logs = sarn::PrintablePath(places.work);
   run.report.Log(fmt::format("Shaders: {}, {} newly translated, {} failed (logs in {})",
                              jobs.size(), pool.translated(), pool.failed(), logs));
-  return pool.failed() <= jobs.size() / kShadersPerToleratedFailure ||
-         run.report.Fail(
-             fmt::format("{} shaders could not be translated (see {}).", pool.failed(), logs));
+  if (pool.failed() <= jobs.size() / kShadersPerToleratedFailure) return true;
+  // A full disk leaves the log empty, and the tools' output names no file.
+  const ShaderJob& first = pool.first_failed();
+  return run.report.Fail(fmt::format(
+      "{} shaders could not be translated (see {}). Translating {} failed:\n{}", pool.failed(),
+      logs, sarn::PrintablePath(first.container),
+      ToolFailureDetails(run.machine, translator.LogOf(first.name), kLogTailBytes, places.work)));
 }
 
 }  // namespace loader

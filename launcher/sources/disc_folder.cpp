@@ -36,12 +36,31 @@ class DiscFolder final : public Source {
   fs::path root_;
 };
 
-std::vector<Entry> List(const fs::path& root, std::error_code& failure) {
+// Where the walk does not tell a link from a folder, a link to a folder that encloses it would be
+// entered until the path grew too long.
+bool LeadsBack(const fs::path& root, const fs::path& folder) {
+  std::error_code ignored;
+  for (fs::path above = folder.parent_path(); !above.empty(); above = above.parent_path()) {
+    if (fs::equivalent(folder, above, ignored)) return true;
+    if (above == root || above == above.parent_path()) break;
+  }
+  return false;
+}
+
+// `unread` is the folder that the walk failed on.
+std::vector<Entry> List(const fs::path& root, std::error_code& failure, fs::path& unread) {
   std::vector<Entry> entries;
+  unread = root;
   for (fs::recursive_directory_iterator item(root, failure), end; !failure && item != end;
        item.increment(failure)) {
     std::error_code ignored;
+    if (item->is_directory(ignored)) {
+      if (LeadsBack(root, item->path())) item.disable_recursion_pending();
+      // The next step enters it, or reads on in the folder that holds it.
+      unread = item.recursion_pending() ? item->path() : item->path().parent_path();
+    }
     if (!item->is_regular_file(ignored)) continue;
+    unread = item->path().parent_path();
     std::string path = sarn::PathToUtf8(item->path().lexically_relative(root));
     std::ranges::replace(path, '\\', '/');
     entries.push_back({.path = std::move(path), .size = item->file_size(ignored)});
@@ -54,9 +73,10 @@ std::vector<Entry> List(const fs::path& root, std::error_code& failure) {
 
 std::unique_ptr<Source> OpenDiscFolder(const fs::path& root, std::string& error) {
   std::error_code failure;
-  std::vector<Entry> entries = List(root, failure);
+  fs::path unread;
+  std::vector<Entry> entries = List(root, failure, unread);
   if (failure) {
-    error = "Could not list " + sarn::PrintablePath(root) + ": " + failure.message();
+    error = "Could not list " + sarn::PrintablePath(unread) + ": " + failure.message();
     return nullptr;
   }
   return std::make_unique<DiscFolder>(root, std::move(entries));

@@ -18,9 +18,6 @@ constexpr std::string_view kMagic = "MICROSOFT*XBOX*MEDIA";
 constexpr std::array<uint64_t, 4> kVolumeBases = {0, 0x2080000, 0xFD90000, 0x18300000};
 constexpr int kMaxDepth = 32;
 constexpr uint32_t kMaxTableBytes = 64 << 20;
-// Room for several hundred thousand names. A few tables that name each other many times over list
-// more files than fit into memory.
-constexpr uint64_t kMaxListingBytes = 64 << 20;
 
 // Where a file or a directory table lies in the volume.
 struct Extent {

@@ -24,6 +24,11 @@ struct Entry {
   bool contiguous = true;
 };
 
+// The most that a source's list of entries may take in memory, paths included: room for several
+// hundred thousand names. Tables that repeat themselves or name each other over and over list more
+// than fits into memory, so a larger listing is damage.
+constexpr uint64_t kMaxListingBytes = 64 << 20;
+
 // A read-only set of files (a disc image, a folder or a package), listed once when it is opened.
 // One thread at a time. `error` is written only on failure.
 class Source {

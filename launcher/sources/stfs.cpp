@@ -108,7 +108,10 @@ bool ReadFileTable(BlockStore& blocks, const Header& header, std::vector<uint8_t
   // Only a chain that loops can be longer than the package.
   if (header.FileTableBlocks() > blocks.Capacity()) return Fail(error, kFileTableError);
   uint32_t block = header.FirstFileTableBlock();
+  std::unordered_set<uint32_t> chain;
   for (uint32_t i = 0; i < header.FileTableBlocks(); ++i) {
+    // A block that comes round again would repeat its records until the count is reached.
+    if (!chain.insert(block).second) return Fail(error, kFileTableDamage);
     table.resize(table.size() + kBlockBytes);
     if (!blocks.Read(block, std::span(table).last(kBlockBytes)))
       return Fail(error, kFileTableError);
@@ -130,7 +133,9 @@ std::string PathOf(std::span<const Record> records, size_t index) {
   return path;
 }
 
-std::vector<Entry> ListFiles(std::span<const uint8_t> table) {
+// Nothing when the listing would take more than a source may. Parents that loop make every path
+// as long as a path may be, so a table of a few megabytes could otherwise fill the memory.
+std::optional<std::vector<Entry>> ListFiles(std::span<const uint8_t> table) {
   std::vector<Record> records;
   for (; table.size() >= Record::kBytes; table = table.subspan(Record::kBytes)) {
     const Record record(table.data());
@@ -138,10 +143,14 @@ std::vector<Entry> ListFiles(std::span<const uint8_t> table) {
     records.push_back(record);
   }
   std::vector<Entry> entries;
+  uint64_t listing_bytes = 0;
   for (size_t index = 0; index < records.size(); ++index) {
     const Record& record = records[index];
     if (record.IsDirectory()) continue;
-    entries.push_back({.path = PathOf(records, index),
+    std::string path = PathOf(records, index);
+    listing_bytes += sizeof(Entry) + path.size();
+    if (listing_bytes > kMaxListingBytes) return std::nullopt;
+    entries.push_back({.path = std::move(path),
                        .size = record.FileSize(),
                        .offset = index,
                        .first_block = record.FirstBlock(),
@@ -220,14 +229,14 @@ std::unique_ptr<Source> OpenStfs(std::unique_ptr<Blob> package, std::string& err
   BlockStore blocks(std::move(package), header);
   std::vector<uint8_t> table;
   if (!ReadFileTable(blocks, header, table, error)) return nullptr;
-  std::vector<Entry> entries = ListFiles(table);
+  std::optional<std::vector<Entry>> entries = ListFiles(table);
   const uint64_t package_bytes = blocks.Capacity() * kBlockBytes;
-  if (std::ranges::any_of(entries,
-                          [&](const Entry& entry) { return entry.size > package_bytes; })) {
+  if (!entries || std::ranges::any_of(
+                      *entries, [&](const Entry& entry) { return entry.size > package_bytes; })) {
     error = kFileTableDamage;
     return nullptr;
   }
-  return std::make_unique<Stfs>(std::move(blocks), std::move(entries));
+  return std::make_unique<Stfs>(std::move(blocks), std::move(*entries));
 }
 
 }  // namespace loader

@@ -151,4 +151,14 @@ std::optional<ObjectFiles> CompileGameCode(Run& run, const ExpectedTable& gen,
   return objects;
 }
 
+std::vector<Path> CompilePaths(const Folders& folders, const ExpectedTable& gen,
+                               const Target& target) {
+  std::vector<Path> paths;
+  for (const CompileJob& job : PlanJobs(folders, gen, target)) {
+    paths.insert(paths.end(),
+                 {job.call.program, job.call.working_folder / "", job.call.log, job.object});
+  }
+  return paths;
+}
+
 }  // namespace loader

@@ -16,4 +16,8 @@ using ObjectFiles = std::vector<std::filesystem::path>;
 std::optional<ObjectFiles> CompileGameCode(Run& run, const ExpectedTable& gen,
                                            const Target& target);
 
+// The programs, working folders (with a separator at the end), objects and logs of that compile.
+std::vector<std::filesystem::path> CompilePaths(const Folders& folders, const ExpectedTable& gen,
+                                                const Target& target);
+
 }  // namespace loader

@@ -16,9 +16,13 @@ std::filesystem::path LauncherIniPath(const std::filesystem::path& root) {
   return Folders::At(root).Data() / "launcher.ini";
 }
 
-// A file without a mark is ISO 8859-1.
+// A file without a mark is ISO 8859-1. An editor may put a second mark in front of the first.
 std::string Decode(std::string_view stored) {
-  if (std::optional<std::string> marked = sarn::DecodeMarkedText(stored)) return *marked;
+  if (std::optional<std::string> marked = sarn::DecodeMarkedText(stored)) {
+    std::string_view text = *marked;
+    while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    return std::string(text);
+  }
   const std::span<const uint8_t> latin1 = sarn::AsBytes(stored);
   return sarn::ToUtf8(std::wstring(latin1.begin(), latin1.end()));
 }

@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <numeric>
+#include <regex>
 
 #include "launcher/install/game_start.h"
 #include "launcher/install/installer.h"
@@ -53,6 +55,17 @@ class Install : public ReleaseRig {
   void ReplacePackage(int index, const char* fixture) {
     sarn::WriteFileText(picks_.disc1 / kPackages / InstallPackageName(index),
                         Content(Fixture(fixture)));
+  }
+
+  // Alters these picked files and puts in the second install package, and returns the question
+  // with which the install then stops.
+  std::string QuestionWhenTheseDiffer(std::initializer_list<fs::path> picked_files,
+                                      const char* package) {
+    PickFolders();
+    for (const fs::path& file : picked_files) FlipAByte(temp_ / file);
+    ReplacePackage(1, package);
+    EXPECT_EQ(Failure(), "Stopped: some game files differ from a known good dump.");
+    return ui_.question;
   }
 
   std::vector<std::string> Copied() const {
@@ -196,6 +209,43 @@ TEST_F(Install, TheResumeJournalCountsUpToItsFirstDamagedLine) {
   }
 }
 
+TEST_F(Install, OnResumeProgressRisesByTheSizeOfEachFileInPlace) {
+  SetTool(generator_, "exit 1");
+  ASSERT_FALSE(Succeeds());
+  ui_.progress.clear();
+  ASSERT_FALSE(Succeeds());
+  ASSERT_THAT(Copied(), IsEmpty());
+  std::vector<uint64_t> sizes;
+  for (const fs::path& folder : {folders_.GameData(), folders_.UpdateData(), folders_.UserData()}) {
+    for (const auto& file : fs::recursive_directory_iterator(folder)) {
+      if (file.is_regular_file()) sizes.push_back(file.file_size());
+    }
+  }
+  ASSERT_EQ(sizes.size(), kFilesOnTheDiscs);
+  const uint64_t total = std::accumulate(sizes.begin(), sizes.end(), uint64_t{0});
+  ASSERT_GE(ui_.progress.size(), kFilesOnTheDiscs);
+  std::vector<uint64_t> rises;
+  double before = 0;
+  for (size_t i = 0; i < kFilesOnTheDiscs; ++i) {
+    const double fraction =
+        (ui_.progress[i] - kCopyProgress.begin) / (kCopyProgress.end - kCopyProgress.begin);
+    rises.push_back(std::llround((fraction - before) * static_cast<double>(total)));
+    before = fraction;
+  }
+  EXPECT_THAT(rises, UnorderedElementsAreArray(sizes));
+  EXPECT_DOUBLE_EQ(ui_.progress[kFilesOnTheDiscs - 1], kCopyProgress.end);
+}
+
+TEST_F(Install, TheQuestionGivesAtMostFiveExamples) {
+  EXPECT_EQ(QuestionWhenTheseDiffer({"disc2/audio_rel.pqz", "disc2/movies/intro one.bik",
+                                     "disc2/xbox360b.pqz", "update/disc002/update.pqz"},
+                                    "zeroed_members.pkg"),
+            "6 file(s) differ from a known good dump of the game, for example:\n\n"
+            "  Disc 2: audio_rel.pqz\n  Disc 2: movies/intro one.bik\n  Disc 2: xbox360b.pqz\n"
+            "  TU: update.pqz\n  Disc 1: 4A4B0C1300000001/maps/chained.pqz\n\n"
+            "A damaged or modified dump can crash or misbehave. Continue anyway?");
+}
+
 TEST_F(Install, AWrongExecutableWithdrawsTheOldInstallAndTheRightOneIsCopiedAgain) {
   const std::array<std::string, 3> cases[] = {
       {"update/disc002/default.xexp", "TU: default.xexp", "Your title update is not"},
@@ -221,12 +271,8 @@ TEST_F(Install, AnExecutableAlteredInPlaceIsCaughtThoughItsJournalEntryIsRight) 
 }
 
 TEST_F(Install, OtherDifferencesAreTheUsersCallAndUnlistedMembersAreNone) {
-  PickFolders();
-  FlipAByte(picks_.disc2 / "audio_rel.pqz");
-  FlipAByte(picks_.update / "disc002/update.pqz");
-  ReplacePackage(1, "unlisted_member.pkg");
-  EXPECT_EQ(Failure(), "Stopped: some game files differ from a known good dump.");
-  EXPECT_EQ(ui_.question,
+  EXPECT_EQ(QuestionWhenTheseDiffer({"disc2/audio_rel.pqz", "update/disc002/update.pqz"},
+                                    "unlisted_member.pkg"),
             "2 file(s) differ from a known good dump of the game, for example:\n\n"
             "  Disc 2: audio_rel.pqz\n  TU: update.pqz\n\n"
             "A damaged or modified dump can crash or misbehave. Continue anyway?");
@@ -291,6 +337,34 @@ TEST_F(Install, FailsWhenAFileOrTheMarkerCannotBeWritten) {
   }
   EXPECT_TRUE(Succeeds()) << error_;
   EXPECT_THAT(Copied(), IsEmpty());
+}
+
+TEST_F(Install, AFolderPathTooLongForWindowsIsRefusedBeforeAnyCopy) {
+  fs::path root = root_;
+  const auto install_in = [&](size_t name_length) {
+    const fs::path renamed = temp_ / std::string(name_length, 'r');
+    fs::rename(root, renamed);
+    root = renamed;
+    error_.clear();
+    return RunInstall(root, picks_, machine_, ui_, error_);
+  };
+  const size_t long_name = 200;
+  ASSERT_FALSE(install_in(long_name));
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(
+      error_, figures,
+      std::regex(R"(^The launcher folder's path is (\d+) characters too long: the install would )"
+                 R"(make (.+) \((\d+) characters\), and Windows takes at most 259\.)")))
+      << error_;
+  const size_t excess = std::stoul(figures[1]);
+  EXPECT_EQ(figures[2].length(), 259 + excess);
+  EXPECT_EQ(std::stoul(figures[3]), 259 + excess);
+  EXPECT_TRUE(figures[2].str().starts_with(root.string()));
+  EXPECT_FALSE(fs::exists(root / "data/game"));
+
+  ASSERT_FALSE(install_in(long_name - excess + 1));
+  EXPECT_THAT(error_, StartsWith("The launcher folder's path is 1 characters too long"));
+  EXPECT_TRUE(install_in(long_name - excess)) << error_;
 }
 
 TEST_F(Install, ChecksTheProcessorThenTheLibrariesThenTheRelease) {

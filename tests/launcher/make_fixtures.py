@@ -117,6 +117,16 @@ def write_packages(out):
     small("huge_member.pkg", lambda package: package.add_record(
         "huge", 0, stfs.ROOT, size=2**32 - 1, first_block=0, block_count=2**20))
     small("looping_table.pkg", lambda _: None, claimed_table_blocks=0xFFFF)
+    small("table_block_chained_to_itself.pkg", lambda _: None, claimed_table_blocks=3)
+
+    def add_endless_paths(package):
+        # A folder that is its own parent makes each of its files 64 names deep: 4 KiB a path,
+        # some 70 MB in all.
+        folder = package.add_record("f" * 63, stfs.DIRECTORY, parent=1)
+        for n in range(17000):
+            package.add_record(f"{n:063}", 0, folder)
+
+    small("endless_paths.pkg", add_endless_paths)
     # Members that claim the package's whole length, and one byte more, in a single block.
     def claiming(size):
         return lambda package: package.add_record("claims", 0, stfs.ROOT, size=size, block_count=1)
@@ -152,6 +162,10 @@ def write_game(out):
         for path, content in members.items():
             package.add(path, content)
         (out / f"shared_file_{number}.pkg").write_bytes(package.to_bytes())
+    package = stfs.Package()
+    for path, content in listed.items():
+        package.add(path, bytes(len(content)))
+    (out / "zeroed_members.pkg").write_bytes(package.to_bytes())
     package = stfs.Package()
     for path, content in listed.items():
         package.add(path, content)

@@ -117,6 +117,47 @@ TEST_F(PhoneBuild, AndroidLibraryIsRebuiltOnlyForANewHost) {
   }
 }
 
+TEST_F(PhoneBuild, TheLastShellLineOfThePackRecordWins) {
+  Save("vs_A");
+  ASSERT_EQ(Build(RunAndroidBuild), "");
+  const std::string record = Content(pack_ / "pack.txt");
+  const std::string other_host = "shell " + std::string(64, '0') + "\r\n";
+  const size_t second_line = record.find('\n') + 1;
+  const std::pair<std::string, size_t> cases[] = {
+      {record.substr(0, second_line) + other_host + record.substr(second_line), 0},
+      {record + other_host, 1}};
+  for (const auto& [altered, relinks] : cases) {
+    WriteFileText(pack_ / "pack.txt", altered);
+    const size_t links = Calls("lld-link.exe").size();
+    ASSERT_EQ(Build(RunAndroidBuild), "") << altered;
+    EXPECT_EQ(Calls("lld-link.exe").size(), links + relinks) << altered;
+  }
+}
+
+TEST_F(PhoneBuild, AFailureNamesTheFirstFailedShaderAndWhatItsToolSaid) {
+  for (const char* name : {"vs_A", "vs_B", "vs_C"}) Save(name);
+  const fs::path work = folders_.Build() / "spirv_android";
+  const auto head = [&](int failed, const char* first) {
+    return fmt::format("{} shaders could not be translated (see {}). Translating {} failed:\n",
+                       failed, work.string(),
+                       (folders_.Data() / "shader_cache" / first).string() + ".bin");
+  };
+  SetTool(folders_.Tools() / "XenosRecomp.exe", R"(
+    case $1 in
+      *vs_A*) echo translated; cp "$1" "$2" ;;
+      *) echo "${1##*/} is no shader container"; exit 1 ;;
+    esac)");
+  EXPECT_EQ(Build(RunAndroidBuild), head(2, "vs_B") + "vs_B.bin is no shader container\n");
+  EXPECT_FALSE(FileExists(work / "vs_A.log")) << "a shader that compiled keeps no log";
+  EXPECT_TRUE(FileExists(work / "vs_C.log"));
+
+  // A full disk leaves nothing in the log. The pack was not finished, so all three are tried.
+  SetTool(folders_.Tools() / "XenosRecomp.exe", "exit 1");
+  machine_.free_bytes = 1 << 20;
+  EXPECT_EQ(Build(RunAndroidBuild),
+            head(3, "vs_A") + "The disk that holds " + work.string() + " is full.");
+}
+
 TEST_F(PhoneBuild, TheFinishedLineQuotesTheArchivesPath) {
   Save("vs_A");
   const fs::path root = temp_ / "line\nbreak";

@@ -215,6 +215,8 @@ TEST(Packages, WhatIsNoSoundPackageIsRefused) {
       {"expected.txt", "The file is too small to be an Xbox 360 package."},
       {"disc1.iso", "The file is not an Xbox 360 package (STFS)."},
       {"looping_table.pkg", "Read error in the package's file table."},
+      {"table_block_chained_to_itself.pkg", "The package's file table is damaged."},
+      {"endless_paths.pkg", "The package's file table is damaged."},
       {"huge_header.pkg", "Read error in the package's file table."},
       {"huge_member.pkg", "The package's file table is damaged."},
       {"beyond_the_package.pkg", "The package's file table is damaged."}};

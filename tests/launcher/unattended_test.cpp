@@ -96,5 +96,15 @@ TEST_F(Unattended, APickFileSavedAsUtf16IsReadAsSuch) {
   }
 }
 
+TEST_F(Unattended, EveryLeadingByteOrderMarkIsPassedOver) {
+  const std::string mark = "\xEF\xBB\xBF", text = "C:\\a\r\nD:\\b\r\nE:\r\n";
+  std::string utf16 = "\xFF\xFE\xFF\xFE";
+  for (const char c : text) utf16 += {c, '\0'};
+  for (const std::string& stored : {mark + mark + text, mark + mark + mark + text, utf16}) {
+    sarn::WriteFileText(root_ / "data/launcher.ini", stored);
+    EXPECT_THAT(LoadLauncherIni(root_), ElementsAre("C:\\a", "D:\\b", "E:"));
+  }
+}
+
 }  // namespace
 }  // namespace loader

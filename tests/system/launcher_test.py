@@ -197,6 +197,28 @@ def test_a_pick_that_cannot_be_opened_is_the_last_line_of_both_logs(release, tmp
     assert release.log("install.log").splitlines()[-1].startswith(message)
 
 
+def test_a_disc_folder_that_links_back_to_its_parent_is_listed_without_the_link(release, tmp_path):
+    discs = released_discs()
+    del discs.disc2["movies/intro one.bik"]
+    disc1, disc2, update = discs.write_folders(tmp_path / "discs")
+    (disc2 / "back").symlink_to("..")
+    release.pick(disc1, disc2, update)
+    assert release.failure() == "Disc 2 is missing movies/intro one.bik. The image is incomplete."
+
+
+def test_a_launcher_folder_too_deep_for_windows_is_refused_before_a_copy(desktop, tmp_path):
+    # As deep as a folder where the compiler could no longer be started.
+    probe = Release.root_in(tmp_path)
+    folder = tmp_path / ("d" * (239 - len(windows_path(probe))))
+    release = Release(desktop, folder)
+    assert len(windows_path(release.root)) == 240
+    release.pick(*IMAGES)
+    assert re.fullmatch(r"The launcher folder's path is \d+ characters too long: the install would "
+                        r"make .* \(\d+ characters\), and Windows takes at most 259\. Move the "
+                        r"launcher folder to a shorter path\.", release.failure())
+    assert not (release.data / "game").exists()
+
+
 def on_a_small_volume(release, folder, size, afterwards="true"):
     """What to run the launcher through so that `folder` is a volume of `size` bytes of its own;
     `afterwards` is a shell command that still sees it."""

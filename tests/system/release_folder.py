@@ -24,11 +24,15 @@ def released_discs():
 class Release:
     def __init__(self, desktop, folder):
         self.desktop = desktop
-        self.root = folder / "My Games" / "Sarn recomp"
+        self.root = self.root_in(folder)
         self.data = self.root / "data"
         self.launcher = self.root / "sarn.recomp.launcher.exe"
         self.env = {"SARN_JOBS": "3"}
         shutil.copytree(harness.ROOT / "build/release", self.root)
+
+    @staticmethod
+    def root_in(folder):
+        return folder / "My Games" / "Sarn recomp"
 
     def pick(self, disc1, disc2, update):
         self.data.mkdir(exist_ok=True)
