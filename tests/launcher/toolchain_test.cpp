@@ -236,19 +236,20 @@ TEST_F(Toolchain, EachTargetLinksThroughItsResponseFile) {
       Calls("lld-link.exe"),
       ElementsAre(
           "~/data/build|/lib|/machine:x64|/def:~/tools/game_dll/interface/sarn_fast.def|"
-          "/out:~/data/build/sarn_fast.lib",
+          "/out:sarn_fast.lib",
           HasSubstr("quorruntime.def"), HasSubstr("ucrtbase.def"),
           "~/data/build|/dll|/noentry|/nodefaultlib|/machine:x64|/debug:none|"
-          "/def:~/tools/game_dll/interface/sarn_game.def|/out:~/library.new|@~/data/build/link.rsp",
+          "/def:~/tools/game_dll/interface/sarn_game.def|/out:../../library.new|@~/data/build/"
+          "link.rsp",
           "~/data/build|-flavor|gnu|-shared|-soname|libsarn_game.so|-Bsymbolic|-z|now|-z|relro|-z|"
           "noexecstack|-z|max-page-size=16384|--hash-style=gnu|-O1|"
-          "--version-script=~/android/interface/sarn_game.exports|-o|~/library.new|"
+          "--version-script=~/android/interface/sarn_game.exports|-o|../../library.new|"
           "@~/data/build/link_android.rsp|~/android/link/libsarn_fast.so|"
           "~/android/link/libquorruntime.so",
           "~/data/build|-flavor|darwin|-arch|arm64|-platform_version|ios|17.0|17.0|-dylib|"
           "-install_name|@rpath/sarn_game.dylib|-dead_strip_dylibs|-O1|-exported_symbols_list|"
           "~/ios/interface/sarn_game.exports|~/ios/libSystem_ios.tbd|"
-          "~/ios/SARN.app/libquorruntime.dylib|-o|~/library|@~/data/build/link_ios.rsp"));
+          "~/ios/SARN.app/libquorruntime.dylib|-o|../../library|@~/data/build/link_ios.rsp"));
 }
 
 TEST_F(Toolchain, EachTargetSaysWhatCouldNotStartOrBeMoved) {

@@ -283,6 +283,13 @@ def running(texts, pids):
     return lines
 
 
+def test_installs_in_a_folder_whose_path_holds_a_percent_sign(desktop, tmp_path):
+    release = Release(desktop, tmp_path / "100%")
+    release.pick(*IMAGES)
+    assert "Built sarn_game.dll" in release.install()
+    assert release.game_files() == installed_files(released_discs())
+
+
 def test_a_killed_launcher_leaves_no_tool_running(release):
     notes = release.wrap_compiler('echo $$ >>"$notes/started"; exec sleep 900')
     release.pick(*IMAGES)
