@@ -117,6 +117,17 @@ TEST_F(PhoneBuild, AndroidLibraryIsRebuiltOnlyForANewHost) {
   }
 }
 
+TEST_F(PhoneBuild, AReadOnlyReleaseListLeavesCopiesThatTheNextBuildReplaces) {
+  Save("vs_A");
+  fs::permissions(folders_.ReleaseList(), fs::perms::owner_read);
+  for (const fs::path& copy : {pack_ / "expected.txt", app_ / "expected.txt"}) {
+    const auto build = copy == app_ / "expected.txt" ? RunIphoneBuild : RunAndroidBuild;
+    ASSERT_EQ(Build(build), "");
+    ASSERT_EQ(Build(build), "");
+    EXPECT_NE(fs::status(copy).permissions() & fs::perms::owner_write, fs::perms::none) << copy;
+  }
+}
+
 TEST_F(PhoneBuild, TheFinishedLineQuotesTheArchivesPath) {
   Save("vs_A");
   const fs::path root = temp_ / "line\nbreak";
