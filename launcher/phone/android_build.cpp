@@ -97,7 +97,7 @@ class AndroidBuild {
 bool RunAndroidBuild(const Folders& folders, const Machine& machine, InstallUi& ui,
                      std::string& error) {
   Run run(folders, machine, ui, "android.log", error);
-  return AndroidBuild(run).BuildAndroid() || run.report.Abort();
+  return (run.HoldDataFolder() && AndroidBuild(run).BuildAndroid()) || run.report.Abort();
 }
 
 }  // namespace loader

@@ -91,7 +91,7 @@ class IphoneBuild {
 bool RunIphoneBuild(const Folders& folders, const Machine& machine, InstallUi& ui,
                     std::string& error) {
   Run run(folders, machine, ui, "iphone.log", error);
-  return IphoneBuild(run).BuildIphone() || run.report.Abort();
+  return (run.HoldDataFolder() && IphoneBuild(run).BuildIphone()) || run.report.Abort();
 }
 
 }  // namespace loader

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/run/file_utilities.h"
+#include "launcher/system/folder_lock.h"
 #include "support/files.h"
 #include "tests/support/temp_folder.h"
 
@@ -39,6 +40,20 @@ TEST(ReadOnlyFiles, AreReplacedAndRemovedAndTheirCopiesCanBeWritten) {
   EXPECT_FALSE(fs::exists(temp / "pack"));
   RemoveAll(temp / "release");
   EXPECT_FALSE(fs::exists(temp / "release"));
+}
+
+TEST(FolderLock, HasOneHolderAtATime) {
+  const sarn::test::TempFolder temp;
+  const fs::path lock_file = temp / "launcher.lock";
+  std::string reason;
+  std::unique_ptr<FolderLock> first = FolderLock::Take(lock_file, reason);
+  ASSERT_TRUE(first) << reason;
+  EXPECT_FALSE(FolderLock::Take(lock_file, reason));
+  EXPECT_EQ(reason, "");
+  first.reset();
+  EXPECT_TRUE(FolderLock::Take(lock_file, reason)) << reason;
+  EXPECT_FALSE(FolderLock::Take(temp / "absent/launcher.lock", reason));
+  EXPECT_NE(reason, "");
 }
 
 }  // namespace

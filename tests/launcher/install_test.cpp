@@ -6,8 +6,10 @@
 #include "launcher/install/installer.h"
 #include "launcher/install/launcher_folder.h"
 #include "launcher/install/safe_path.h"
+#include "launcher/phone/phone_build.h"
 #include "launcher/run/release_list.h"
 #include "launcher/sources/blob.h"
+#include "launcher/system/folder_lock.h"
 #include "launcher/ui/jobs.h"
 #include "launcher/ui/launcher_ini.h"
 #include "support/files.h"
@@ -379,6 +381,24 @@ TEST_F(Install, TheHostStartsInTheRootWithItsFlags) {
                           "--gpu_skip_rendering=true|--gpu_skip_rendering_lag_ms=4|--vsync=false|"
                           "--sarn_native_vsync=false|--extra"));
   EXPECT_TRUE(fs::exists(root_ / "data/spirv") && fs::exists(root_ / "data/user"));
+}
+
+TEST_F(Install, NoRunWorksBesideAnotherLauncherInTheDataFolder) {
+  ASSERT_TRUE(sarn::CreateFolders(folders_.Data()));
+  std::string reason;
+  std::unique_ptr<FolderLock> other = FolderLock::Take(folders_.DataLock(), reason);
+  ASSERT_TRUE(other) << reason;
+  const std::string busy = "Another launcher is at work in " + folders_.Data().string() +
+                           ". Wait until it has finished, then try again.";
+  EXPECT_EQ(Failure(), busy);
+  EXPECT_FALSE(fs::exists(folders_.GameData()));
+  for (const auto build : {RunAndroidBuild, RunIphoneBuild}) {
+    std::string error;
+    EXPECT_FALSE(build(folders_, machine_, ui_, error));
+    EXPECT_EQ(error, busy);
+  }
+  other.reset();
+  EXPECT_TRUE(Succeeds()) << error_;
 }
 
 TEST(ReadProgramFilesAhead, ReadsTheHostAndTheLibrariesBesideIt) {

@@ -320,6 +320,26 @@ def test_the_build_after_a_kill_starts_empty(release):
     assert not (release.data / "build").exists()
 
 
+def test_a_second_launcher_is_turned_away_while_the_first_works(release):
+    notes = release.wrap_compiler('if [ -e "$notes/hold" ]; then echo $$ >>"$notes/held"; '
+                                  'until [ -e "$notes/go" ]; do sleep 0.05; done; fi\n'
+                                  'exec "$real" "$@"')
+    (notes / "hold").touch()
+    release.pick(*IMAGES)
+    first = release.start("--unattended")
+    held = notes / "held"
+    wait_for(lambda: held.exists() and held.read_text().endswith("\n"), "a compiler")
+    busy = (f"Another launcher is at work in {windows_path(release.data)}. "
+            "Wait until it has finished, then try again.")
+    assert release.failure() == busy
+    code, log = release.run("--android", "android_unattended.txt")
+    assert code == 1 and log.endswith(f"error: {busy}\n"), log
+    (notes / "go").touch()
+    assert first.wait(2 * harness.PATIENCE) == 0
+    assert release.log("unattended.txt").endswith("\ndone\n")
+    assert "launcher.lock" not in os.listdir(release.data)
+
+
 def tools_running(texts, pids):
     """As running(), but for Wine's headless console host. Under Wine the console host of a console
     tool is a program of its own, which the kill can catch before its first instruction, and Wine
