@@ -1,6 +1,11 @@
 #include <fmt/format.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <thread>
+
+#include "launcher/run/file_utilities.h"
 #include "launcher/toolchain/codegen.h"
 #include "launcher/toolchain/link.h"
 #include "launcher/toolchain/tool_runner.h"
@@ -103,6 +108,37 @@ TEST_F(Toolchain, AnEmptyFolderThatCannotGoMayStay) {
   EXPECT_TRUE(RunCodegen(run_, expected_.gen)) << error_;
   EXPECT_TRUE(fs::is_empty(kept.file));
   EXPECT_FALSE(fs::exists(folders_.Generated() / "stale.cpp"));
+}
+
+// As after a killed build, whose tools still hold a file of the work folder for a moment.
+TEST_F(Toolchain, TheWorkFolderIsTriedAgainWhileAFileInItResists) {
+  const ImmutableFile held{folders_.Generated() / "held.cpp"};
+  sarn::WriteFileText(held.file, "");
+  ASSERT_TRUE(held.Lock());
+  // Each attempt begins by listing the work folder. Once a second begins, the first has failed.
+  const int events = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(events, 0);
+  ASSERT_GE(inotify_add_watch(events, folders_.Build().c_str(), IN_OPEN), 0);
+  std::thread letting_go([&] {
+    for (int listings = 0; listings < 2;) {
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t length = read(events, buffer, sizeof buffer);
+      ASSERT_GT(length, 0);
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        listings += event->len == 0 && (event->mask & IN_OPEN) != 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    held.Unlock();
+  });
+  const std::optional<RemovalFailure> stuck = RemoveFolder(folders_.Build());
+  // What lets the file go when no second attempt came.
+  for (int i = 0; i < 2 && fs::exists(folders_.Build()); ++i)
+    fs::directory_iterator{folders_.Build()};
+  letting_go.join();
+  close(events);
+  EXPECT_FALSE(stuck) << stuck->path;
 }
 
 TEST_F(Toolchain, CodeGenerationReportsEachFailure) {
