@@ -83,7 +83,7 @@ class Installer {
 bool RunInstall(const std::filesystem::path& root, const Picks& picks, const Machine& machine,
                 InstallUi& ui, std::string& error) {
   Run run(Folders::At(root), machine, ui, "install.log", error);
-  return Installer(run).Install(picks) || run.report.Abort();
+  return (run.HoldDataFolder() && Installer(run).Install(picks)) || run.report.Abort();
 }
 
 }  // namespace loader

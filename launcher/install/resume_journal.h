@@ -8,7 +8,7 @@ namespace loader {
 
 // "install_state.txt": the files copied since the last finished install, with the digests that
 // they had, so that an interrupted install goes on where it stopped. Each line is
-// "<sha256> <size> <destination>".
+// "<sha256> <size> <destination>". The phone builds keep what they made in the same form.
 class ResumeJournal {
  public:
   // Reads the journal up to its first damaged line. A missing one is empty.

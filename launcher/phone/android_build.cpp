@@ -1,8 +1,6 @@
 #include "launcher/phone/build_steps.h"
 #include "launcher/phone/phone_build.h"
 #include "launcher/run/file_utilities.h"
-#include "launcher/shaders/translate_shaders.h"
-#include "launcher/toolchain/link.h"
 #include "support/files.h"
 
 namespace loader {
@@ -29,7 +27,7 @@ class AndroidBuild {
   bool BuildAndroid() {
     const bool built =
         BeginPhoneBuild(run_, "Android", kReleaseFiles) && HashHostLibrary() && UpdateLibrary() &&
-        TranslateShaders(run_, pack_ / "spirv", Phone::kAndroid) &&
+        TranslateNewShaders(run_, made_, pack_ / "spirv", Phone::kAndroid) &&
         AddReleaseList(run_, pack_, "the Android pack") && WriteRecord() &&
         Pack(run_, pack_, "", archive_, /*mark_executables=*/false) && CopyApplication();
     if (!built) return false;
@@ -45,12 +43,12 @@ class AndroidBuild {
     return !host_digest_.empty() || run_.report.Fail(std::string("Could not read ") + kHostLibrary);
   }
 
-  bool LibraryIsCurrent() const {
+  bool LibraryIsCurrent() {
     std::string recorded;
     for (const std::string& line : ReadLines(record_).value_or(std::vector<std::string>())) {
       if (line.starts_with(kShellKey)) recorded = line.substr(kShellKey.size());
     }
-    return recorded == host_digest_ && sarn::FileExists(library_);
+    return recorded == host_digest_ && made_.Holds(library_);
   }
 
   bool UpdateLibrary() {
@@ -61,9 +59,10 @@ class AndroidBuild {
     ExpectedTables expected;
     if (!expected.Load(run_.folders.ReleaseList(), run_.report.error())) return false;
     RemoveAll(pack_);
+    made_.Forget();
     sarn::CreateFolders(pack_);
     const std::optional<ObjectFiles> objects = CompileForPhone(run_, expected, kAndroidTarget);
-    return objects && LinkGameLibrary(run_, kAndroidTarget, *objects, library_);
+    return objects && LinkPhoneLibrary(run_, made_, kAndroidTarget, *objects, library_);
   }
 
   bool WriteRecord() {
@@ -89,6 +88,7 @@ class AndroidBuild {
   const Path pack_ = output_ / "pack";
   const Path library_ = pack_ / "libsarn_game.so";
   const Path record_ = pack_ / "pack.txt";
+  MadeFiles made_{output_ / "pack_files.txt"};
   std::string host_digest_;
 };
 
@@ -97,7 +97,7 @@ class AndroidBuild {
 bool RunAndroidBuild(const Folders& folders, const Machine& machine, InstallUi& ui,
                      std::string& error) {
   Run run(folders, machine, ui, "android.log", error);
-  return AndroidBuild(run).BuildAndroid() || run.report.Abort();
+  return (run.HoldDataFolder() && AndroidBuild(run).BuildAndroid()) || run.report.Abort();
 }
 
 }  // namespace loader

@@ -7,13 +7,26 @@
 #include "launcher/install/launcher_folder.h"
 #include "launcher/phone/zip_writer.h"
 #include "launcher/run/file_utilities.h"
+#include "launcher/shaders/translate_shaders.h"
 #include "launcher/toolchain/codegen.h"
+#include "launcher/toolchain/link.h"
 #include "support/files.h"
 #include "support/text.h"
 
 namespace loader {
 
 using Path = std::filesystem::path;
+
+namespace {
+
+// The module that stands for all the files of its shader: "vs_X.spv" for "vs_X.indirect", and
+// "ps_X.spv" for "ps_X_tiles2.spv".
+Path MainModuleOf(const Path& file) {
+  const std::string stem = sarn::PathToUtf8(file.stem());
+  return file.parent_path() / sarn::PathFromUtf8(stem.substr(0, stem.find('_', 3)) + ".spv");
+}
+
+}  // namespace
 
 bool BeginPhoneBuild(Run& run, std::string_view phone, std::span<const char* const> release_files) {
   run.report.Log(fmt::format("---- {} build", phone));
@@ -34,6 +47,26 @@ std::optional<ObjectFiles> CompileForPhone(Run& run, const ExpectedTables& expec
                                            const Target& target) {
   if (!RunCodegen(run, expected.gen) || !CheckGeneratedCode(run, expected.gen)) return std::nullopt;
   return CompileGameCode(run, expected.gen, target);
+}
+
+bool LinkPhoneLibrary(Run& run, MadeFiles& made, const Target& target, const ObjectFiles& objects,
+                      const Path& library) {
+  if (!LinkGameLibrary(run, target, objects, library)) return false;
+  made.Record(library);
+  return true;
+}
+
+bool TranslateNewShaders(Run& run, MadeFiles& made, const Path& folder, Phone phone) {
+  for (const Path& file : ListFolder(folder)) {
+    std::error_code failure;
+    if (!std::filesystem::is_regular_file(file, failure) || made.Holds(file)) continue;
+    made.Remove(file);
+    made.Remove(MainModuleOf(file));
+  }
+  // Also after a failure: what was translated is whole, and need not be done again.
+  const bool translated = TranslateShaders(run, folder, phone);
+  made.RecordNew(folder);
+  return translated;
 }
 
 bool AddReleaseList(Run& run, const Path& folder, std::string_view package) {

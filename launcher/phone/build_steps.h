@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "launcher/phone/made_files.h"
+#include "launcher/shaders/shader_translator.h"
 #include "launcher/toolchain/compile.h"
 
 namespace loader {
@@ -14,6 +16,15 @@ bool BeginPhoneBuild(Run& run, std::string_view phone, std::span<const char* con
 // Generates, checks and compiles the game's code.
 std::optional<ObjectFiles> CompileForPhone(Run& run, const ExpectedTables& expected,
                                            const Target& target);
+
+// Links the game library into the folder that is packed.
+bool LinkPhoneLibrary(Run& run, MadeFiles& made, const Target& target, const ObjectFiles& objects,
+                      const std::filesystem::path& library);
+
+// Translates the shaders that have no module in `folder` yet. A shader of which a file there no
+// longer holds what a build made is translated again.
+bool TranslateNewShaders(Run& run, MadeFiles& made, const std::filesystem::path& folder,
+                         Phone phone);
 
 // `package` names the folder for the user, as in "the Android pack".
 bool AddReleaseList(Run& run, const std::filesystem::path& folder, std::string_view package);

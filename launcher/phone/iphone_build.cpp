@@ -1,9 +1,6 @@
 #include "launcher/phone/build_steps.h"
 #include "launcher/phone/phone_build.h"
 #include "launcher/run/file_utilities.h"
-#include "launcher/shaders/translate_shaders.h"
-#include "launcher/toolchain/link.h"
-#include "support/files.h"
 
 namespace loader {
 namespace {
@@ -40,7 +37,7 @@ class IphoneBuild {
 
   bool BuildIphone() {
     const bool ready = BeginPhoneBuild(run_, "iPhone", kReleaseFiles) && UpdateApplication() &&
-                       TranslateShaders(run_, app_ / "spirv", Phone::kIphone) &&
+                       TranslateNewShaders(run_, made_, app_ / "spirv", Phone::kIphone) &&
                        AddReleaseList(run_, app_, "the iPhone app") &&
                        AddTextFile(run_, app_ / "args.txt", HostArguments());
     if (!ready) return false;
@@ -54,8 +51,8 @@ class IphoneBuild {
   }
 
  private:
-  bool ApplicationIsCurrent() const {
-    if (!sarn::FileExists(library_)) return false;
+  bool ApplicationIsCurrent() {
+    if (!made_.Holds(library_)) return false;
     const std::optional<std::string> digest = Sha256File(app_ / "sarn");
     return digest && digest == Sha256File(released_app_ / "sarn");
   }
@@ -69,11 +66,13 @@ class IphoneBuild {
     ExpectedTables expected;
     if (!expected.Load(run_.folders.ReleaseList(), run_.report.error())) return false;
     const std::optional<ObjectFiles> objects = CompileForPhone(run_, expected, kIphoneTarget);
-    return objects && CopyApplication() && LinkGameLibrary(run_, kIphoneTarget, *objects, library_);
+    return objects && CopyApplication() &&
+           LinkPhoneLibrary(run_, made_, kIphoneTarget, *objects, library_);
   }
 
   bool CopyApplication() {
     RemoveAll(payload_);
+    made_.Forget();
     const std::error_code failure = CopyFolder(released_app_, app_);
     return !failure || run_.report.Fail("Could not copy the iPhone app: " + failure.message());
   }
@@ -84,6 +83,7 @@ class IphoneBuild {
   const Path payload_ = output_ / "Payload";
   const Path app_ = payload_ / "SARN.app";
   const Path library_ = app_ / "sarn_game.dylib";
+  MadeFiles made_{output_ / "app_files.txt"};
 };
 
 }  // namespace
@@ -91,7 +91,7 @@ class IphoneBuild {
 bool RunIphoneBuild(const Folders& folders, const Machine& machine, InstallUi& ui,
                     std::string& error) {
   Run run(folders, machine, ui, "iphone.log", error);
-  return IphoneBuild(run).BuildIphone() || run.report.Abort();
+  return (run.HoldDataFolder() && IphoneBuild(run).BuildIphone()) || run.report.Abort();
 }
 
 }  // namespace loader

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <thread>
+#include <tuple>
 
 #include "launcher/sources/blob.h"
 #include "launcher/system/sha256.h"
@@ -16,16 +17,20 @@ constexpr size_t kHashPieceBytes = size_t{4} << 20;
 constexpr double kGigabyte = 1 << 30;
 constexpr std::chrono::milliseconds kRemovalRetryInterval{50};
 
+// Windows replaces and deletes no read-only file. A link stays as it is: through it, this would
+// change what it points to.
+void MakeWritable(const fs::path& path) {
+  std::error_code ignored;
+  if (fs::is_symlink(fs::symlink_status(path, ignored))) return;
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ignored);
+}
+
 std::optional<RemovalFailure> RemoveTree(const fs::path& path) {
   std::error_code failure;
   const fs::file_status status = fs::symlink_status(path, failure);
   if (status.type() == fs::file_type::not_found) return std::nullopt;
   if (failure) return RemovalFailure{path, failure};
-  // Windows deletes no read-only file.
-  std::error_code ignored;
-  if (!fs::is_symlink(status)) {
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ignored);
-  }
+  MakeWritable(path);
   if (!fs::is_directory(status)) {
     if (fs::remove(path, failure) || !failure) return std::nullopt;
     return RemovalFailure{path, failure};
@@ -40,6 +45,7 @@ std::optional<RemovalFailure> RemoveTree(const fs::path& path) {
     if (std::optional<RemovalFailure> stuck = RemoveTree(item)) return stuck;
   }
   // A folder that a program works in, or a mount point, may stay: holding no file, it does no harm.
+  std::error_code ignored;
   fs::remove(path, ignored);
   return std::nullopt;
 }
@@ -80,10 +86,7 @@ std::vector<fs::path> ListFolder(const fs::path& folder) {
   return entries;
 }
 
-void RemoveAll(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
+void RemoveAll(const fs::path& path) { std::ignore = RemoveTree(path); }
 
 std::optional<RemovalFailure> RemoveFolder(const fs::path& folder,
                                            std::chrono::milliseconds patience) {
@@ -98,8 +101,12 @@ std::optional<RemovalFailure> RemoveFolder(const fs::path& folder,
 std::error_code CopyOver(const fs::path& from, const fs::path& to) {
   // MinGW's copy_file takes any existing destination for the source itself and refuses it.
   std::error_code failure;
+  MakeWritable(to);
   fs::remove(to, failure);
-  if (!failure) fs::copy_file(from, to, failure);
+  if (failure) return failure;
+  // The copy takes the source's mode: a release unpacked from a read-only share would leave a copy
+  // that the next build could neither replace nor remove.
+  if (fs::copy_file(from, to, failure)) MakeWritable(to);
   return failure;
 }
 

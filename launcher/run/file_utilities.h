@@ -20,7 +20,7 @@ bool HasSize(const std::filesystem::path& file, uint64_t size);
 // The entries directly inside the folder, up to the first that cannot be listed.
 std::vector<std::filesystem::path> ListFolder(const std::filesystem::path& folder);
 
-// Removes a file or a whole folder. Whatever resists stays, in silence.
+// Removes a file or a whole folder, read-only files too. Whatever resists stays, in silence.
 void RemoveAll(const std::filesystem::path& path);
 
 struct RemovalFailure {
@@ -35,7 +35,8 @@ std::optional<RemovalFailure> RemoveFolder(
     const std::filesystem::path& folder,
     std::chrono::milliseconds patience = std::chrono::seconds{5});
 
-// Replaces an existing file.
+// Replaces an existing file, also a read-only one. The copy can be written, whatever the source's
+// mode.
 [[nodiscard]] std::error_code CopyOver(const std::filesystem::path& from,
                                        const std::filesystem::path& to);
 

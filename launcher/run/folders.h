@@ -31,6 +31,8 @@ struct Folders {
   Path Spirv() const { return Data() / "spirv"; }
   Path InstallMarker() const { return Data() / "installed.txt"; }
   Path ResumeJournal() const { return Data() / "install_state.txt"; }
+  // Held by the launcher that works in the data folder.
+  Path DataLock() const { return Data() / "launcher.lock"; }
 
   // The work folder: removed after a run that succeeded, kept after one that failed.
   Path Build() const { return Data() / "build"; }

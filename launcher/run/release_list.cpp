@@ -1,6 +1,9 @@
 #include "launcher/run/release_list.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <sstream>
@@ -31,15 +34,25 @@ bool ExpectedTables::Load(const std::filesystem::path& path, std::string& error)
   }
   const std::map<std::string, ExpectedTable*> tables = {
       {"disc2", &disc2}, {"part", &part}, {"tu", &tu}, {"gen", &gen}};
-  for (const std::string& line : *lines) {
+  for (size_t number = 1; number <= lines->size(); ++number) {
+    const std::string& line = (*lines)[number - 1];
     std::istringstream fields(line);
     std::string kind;
     std::string size;
     std::string file;
     Expected expected;
     std::getline(fields >> kind >> size >> expected.sha256 >> std::ws, file);
+    if (kind.empty() || kind.starts_with('#')) continue;
+    // A kind that a later release adds is no damage; a stray byte in a kind that this one knows
+    // would drop a file from the install unseen.
+    const bool plain_kind = std::ranges::all_of(
+        kind, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    if (plain_kind && !tables.contains(kind)) continue;
     const std::optional<uint64_t> bytes = ParseSize(size);
-    if (!bytes || file.empty() || !tables.contains(kind)) continue;
+    if (!plain_kind || !bytes || file.empty()) {
+      error = fmt::format("{} is damaged in line {}.", sarn::PrintablePath(path), number);
+      return false;
+    }
     expected.size = *bytes;
     (*tables.at(kind))[file] = expected;
   }

@@ -25,9 +25,11 @@ std::optional<uint64_t> ParseSize(std::string_view text);
 const Expected* FindExpected(const ExpectedTable& table, const std::string& path);
 
 // The release list "expected.txt". Each line is "<kind> <size> <sha256> <path>", the kind being
-// the name of a table; other lines are ignored.
+// the name of a table. Blank lines, comments ("#") and lines of a kind that this launcher does not
+// know are passed over.
 struct ExpectedTables {
-  // False, with the message in `error`, when the file is missing or leaves a table empty.
+  // False, with the message in `error`, when the file is missing, holds a line that cannot be read
+  // whole (naming the first), or leaves a table empty.
   bool Load(const std::filesystem::path& path, std::string& error);
   // The size of everything that is copied from the discs and the title update.
   uint64_t TotalCopyBytes() const;

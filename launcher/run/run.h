@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "launcher/run/folders.h"
 #include "launcher/run/reporter.h"
+#include "launcher/system/folder_lock.h"
 #include "launcher/system/machine.h"
 
 namespace loader {
@@ -17,9 +20,16 @@ struct Run {
 
   InstallUi& ui() const { return report.ui(); }
 
+  // Keeps other launchers out of the data folder until the run ends. Fails while another works
+  // there: two runs would write over each other's work files.
+  bool HoldDataFolder();
+
   const Folders folders;
   const Machine& machine;
   Reporter report;
+
+ private:
+  std::unique_ptr<FolderLock> data_lock_;
 };
 
 }  // namespace loader

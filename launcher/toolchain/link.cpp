@@ -16,10 +16,18 @@ using Path = std::filesystem::path;
 constexpr size_t kImportLogTailBytes = 800;
 constexpr size_t kLinkLogTailBytes = 1500;
 
+// The linker writes under a temporary name made from the output's path, in which it takes every
+// "%" for a random character; so a "%" in the folder above ours made every link fail. The path
+// from the work folder, where the linker runs, holds only names of ours.
+Path FromWorkFolder(const Run& run, const Path& path) {
+  const Path relative = path.lexically_relative(run.folders.Build());
+  return relative.empty() ? path : relative;
+}
+
 bool MakeImportLibrary(Run& run, const Path& definition, const Path& library) {
   const ToolCall call = {.program = run.folders.Linker(),
                          .arguments = {"/lib", "/machine:x64", "/def:" + PathToUtf8(definition),
-                                       "/out:" + PathToUtf8(library)},
+                                       "/out:" + PathToUtf8(FromWorkFolder(run, library))},
                          .working_folder = run.folders.Build(),
                          .log = run.folders.Logs() / "implib.log"};
   const std::unique_ptr<Tool> linker = RunTool(call);
@@ -33,7 +41,7 @@ bool RunLinker(Run& run, const Target& target, ObjectFiles inputs, const Path& o
   const Folders& folders = run.folders;
   const Path kit = target.kit(folders);
   const Path response_file = WithSuffix(folders.Build() / target.link_stem, ".rsp");
-  const LinkPlan plan = target.plan_link(kit, response_file, output);
+  const LinkPlan plan = target.plan_link(kit, response_file, FromWorkFolder(run, output));
   for (const std::string& name : plan.import_libraries) {
     inputs.push_back(folders.Build() / (name + ".lib"));
     if (!MakeImportLibrary(run, kit / "interface" / (name + ".def"), inputs.back())) return false;

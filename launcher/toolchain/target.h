@@ -38,6 +38,7 @@ struct Target {
   const char* link_stem;
   // How a path is spelled for this linker.
   std::string (*spell)(const Path& path);
+  // `output` is relative to the work folder, in which the linker runs.
   LinkPlan (*plan_link)(const Path& kit, const Path& response_file, const Path& output);
   // The message for a library that was linked but could not be moved into place. Null when the
   // library is linked in place.

@@ -8,8 +8,10 @@
 #include "launcher/install/installer.h"
 #include "launcher/install/launcher_folder.h"
 #include "launcher/install/safe_path.h"
+#include "launcher/phone/phone_build.h"
 #include "launcher/run/release_list.h"
 #include "launcher/sources/blob.h"
+#include "launcher/system/folder_lock.h"
 #include "launcher/ui/jobs.h"
 #include "launcher/ui/launcher_ini.h"
 #include "support/files.h"
@@ -379,16 +381,52 @@ TEST_F(Install, ChecksTheProcessorThenTheLibrariesThenTheRelease) {
   EXPECT_THAT(Failure(), StartsWith("This processor has no AVX2."));
 }
 
-TEST_F(Install, TheReleaseListIgnoresMalformedLinesAndKeepsBlanksInPaths) {
+TEST_F(Install, TheReleaseListPassesOverCommentsAndUnknownKindsAndKeepsBlanksInPaths) {
   sarn::WriteFileText(
       folders_.ReleaseList(),
-      "#tu 9 z comment\r\n\r\ndisc2 1 old a b \r\ndisc2\t5000000000  new \t a b \r\n"
-      "disc2 x z nan\ndisc2 7 z\ndisc2 -5 z negative\ndisc2 +5 z signed\ndisc2 5x z suffix\n"
-      "part 2 p p\ntu 3 t t\ngen 100 g g");
+      "#tu 9 z comment\r\n\r\n \t\r\ndisc2 1 old a b \r\ndisc2\t5000000000  new \t a b \r\n"
+      "Gen 7 z capital\nlater x\npart 2 p p\ntu 3 t t\ngen 100 g g");
   ExpectedTables tables;
   ASSERT_TRUE(tables.Load(folders_.ReleaseList(), error_)) << error_;
   EXPECT_THAT(tables.disc2, ElementsAre(Pair("a b ", Field(&Expected::sha256, "new"))));
   EXPECT_EQ(tables.TotalCopyBytes(), 5'000'000'005u);
+}
+
+TEST_F(Install, AReleaseListLineThatCannotBeReadWholeIsNamed) {
+  const std::string list = Content(folders_.ReleaseList());
+  const size_t xbox360b = list.find(" xbox360b.pqz");
+  ASSERT_NE(xbox360b, list.npos);
+  const size_t line_start = list.rfind('\n', xbox360b) + 1;
+  const std::string line = list.substr(line_start, list.find('\n', xbox360b) - line_start);
+  const auto number = std::ranges::count(list.substr(0, line_start), '\n') + 1;
+  // "disc2 <size> <digest> xbox360b.pqz"
+  const size_t size_end = line.find(' ', 6);
+  const std::string size = line.substr(6, size_end - 6);
+  const std::string rest = line.substr(size_end);
+  ASSERT_EQ(line.substr(0, 6) + size, "disc2 9437184");
+  const std::string damaged[] = {
+      "disc2\u00a0 " + size + rest,
+      "disc2\u00a0" + size + rest,
+      "disc2 9,437,184" + rest,
+      "disc2 " + size + "\u00a0" + rest.substr(1),
+      "disc2 -5" + rest,
+      "disc2 +5" + rest,
+      "disc2 5x" + rest,
+      "disc2 " + size + rest.substr(0, rest.rfind(' ')),
+  };
+  const std::string message =
+      fmt::format("{} is damaged in line {}.", folders_.ReleaseList().string(), number);
+  for (const std::string& spoiled : damaged) {
+    SCOPED_TRACE(spoiled);
+    std::string altered = list;
+    altered.replace(line_start, line.size(), spoiled);
+    sarn::WriteFileText(folders_.ReleaseList(), altered);
+    ExpectedTables tables;
+    EXPECT_FALSE(tables.Load(folders_.ReleaseList(), error_));
+    EXPECT_EQ(error_, message);
+  }
+  EXPECT_EQ(Failure(), message);
+  EXPECT_FALSE(fs::exists(folders_.Data() / "game"));
 }
 
 TEST_F(Install, IsFinishedOnlyWithTheLibraryAndTheExactMarker) {
@@ -417,6 +455,24 @@ TEST_F(Install, TheHostStartsInTheRootWithItsFlags) {
                           "--gpu_skip_rendering=true|--gpu_skip_rendering_lag_ms=4|--vsync=false|"
                           "--sarn_native_vsync=false|--extra"));
   EXPECT_TRUE(fs::exists(root_ / "data/spirv") && fs::exists(root_ / "data/user"));
+}
+
+TEST_F(Install, NoRunWorksBesideAnotherLauncherInTheDataFolder) {
+  ASSERT_TRUE(sarn::CreateFolders(folders_.Data()));
+  std::string reason;
+  std::unique_ptr<FolderLock> other = FolderLock::Take(folders_.DataLock(), reason);
+  ASSERT_TRUE(other) << reason;
+  const std::string busy = "Another launcher is at work in " + folders_.Data().string() +
+                           ". Wait until it has finished, then try again.";
+  EXPECT_EQ(Failure(), busy);
+  EXPECT_FALSE(fs::exists(folders_.GameData()));
+  for (const auto build : {RunAndroidBuild, RunIphoneBuild}) {
+    std::string error;
+    EXPECT_FALSE(build(folders_, machine_, ui_, error));
+    EXPECT_EQ(error, busy);
+  }
+  other.reset();
+  EXPECT_TRUE(Succeeds()) << error_;
 }
 
 TEST(ReadProgramFilesAhead, ReadsTheHostAndTheLibrariesBesideIt) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "launcher/install/installer.h"
 #include "launcher/phone/zip_writer.h"
@@ -156,6 +157,74 @@ TEST_F(PhoneBuild, AFailureNamesTheFirstFailedShaderAndWhatItsToolSaid) {
   machine_.free_bytes = 1 << 20;
   EXPECT_EQ(Build(RunAndroidBuild),
             head(3, "vs_A") + "The disk that holds " + work.string() + " is full.");
+}
+
+TEST_F(PhoneBuild, ANewHostEmptiesTheAndroidPackFirst) {
+  Save("vs_A");
+  ASSERT_EQ(Build(RunAndroidBuild), "");
+  SetTool(folders_.Tools() / "dxc.exe", R"(
+    shift $(($# - 2))
+    printf '\3\2\43\7\0\0\1\0\0\0\0\0\2\0\0\0\0\0\0\0' >"$1")");
+  const std::string for_the_old_host = Content(pack_ / "spirv/vs_A.spv");
+  WriteFileText(pack_ / "left by an older launcher", "");
+  WriteFileText(root_ / "android/link/libsarn_fast.so", "newer");
+  ASSERT_EQ(Build(RunAndroidBuild), "");
+  EXPECT_NE(Content(pack_ / "spirv/vs_A.spv"), for_the_old_host);
+  EXPECT_FALSE(FileExists(pack_ / "left by an older launcher"));
+}
+
+TEST_F(PhoneBuild, AFileCutShortOrChangedSinceItsBuildIsMadeAgain) {
+  Save("vs_A", "float4 main()");
+  ASSERT_EQ(Build(RunAndroidBuild), "");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  const std::function<void(const fs::path&)> spoilers[] = {
+      [](const fs::path& file) { fs::resize_file(file, 0); },
+      [](const fs::path& file) {
+        std::string bytes = Content(file);
+        bytes.back() ^= 1;
+        WriteFileText(file, bytes);
+      }};
+  const std::pair<decltype(RunAndroidBuild)*, fs::path> made[] = {
+      {RunAndroidBuild, pack_ / "libsarn_game.so"},
+      {RunAndroidBuild, pack_ / "spirv/vs_A.spv"},
+      {RunIphoneBuild, app_ / "sarn_game.dylib"},
+      {RunIphoneBuild, app_ / "spirv/vs_A.spv"},
+  };
+  for (const auto& spoil : spoilers) {
+    for (const auto& [build, file] : made) {
+      SCOPED_TRACE(file);
+      const std::string whole = Content(file);
+      ASSERT_NE(whole, "") << "nothing to spoil";
+      spoil(file);
+      ASSERT_EQ(Build(build), "");
+      EXPECT_EQ(Content(file), whole);
+    }
+  }
+}
+
+TEST_F(PhoneBuild, AReadOnlyReleaseListLeavesCopiesThatTheNextBuildReplaces) {
+  Save("vs_A");
+  fs::permissions(folders_.ReleaseList(), fs::perms::owner_read);
+  for (const fs::path& copy : {pack_ / "expected.txt", app_ / "expected.txt"}) {
+    const auto build = copy == app_ / "expected.txt" ? RunIphoneBuild : RunAndroidBuild;
+    ASSERT_EQ(Build(build), "");
+    ASSERT_EQ(Build(build), "");
+    EXPECT_NE(fs::status(copy).permissions() & fs::perms::owner_write, fs::perms::none) << copy;
+  }
+}
+
+TEST_F(PhoneBuild, OnlyAndroidsHeaderShiftsIn32Bits) {
+  // The compiler keeps the header that the shader was compiled with.
+  SetTool(folders_.Tools() / "dxc.exe", R"(
+    shift $(($# - 2))
+    mkdir -p "$root/given" && cp shader_common.h "$root/given/${PWD##*_}.h"
+    printf '\3\2\43\7\0\0\1\0\0\0\0\0\1\0\0\0\0\0\0\0' >"$1")");
+  WriteFileText(folders_.Tools() / "shader_common.h", "mask & (1ull << semanticIndex);");
+  Save("vs_A");
+  ASSERT_EQ(Build(RunAndroidBuild), "");
+  ASSERT_EQ(Build(RunIphoneBuild), "");
+  EXPECT_EQ(Content(root_ / "given/android.h"), "mask & (1u << semanticIndex);");
+  EXPECT_EQ(Content(root_ / "given/ios.h"), "mask & (1ull << semanticIndex);");
 }
 
 TEST_F(PhoneBuild, TheFinishedLineQuotesTheArchivesPath) {

@@ -13,7 +13,9 @@ fs::path Fixture(const std::string& name) { return fs::path(FIXTURES) / name; }
 
 std::string Content(const fs::path& file) { return sarn::ReadFileText(file).value_or("<missing>"); }
 
-ImmutableFile::~ImmutableFile() {
+ImmutableFile::~ImmutableFile() { Unlock(); }
+
+void ImmutableFile::Unlock() const {
   std::system(("chattr -i '" + file.string() + "' 2>/dev/null").c_str());
 }
 

@@ -55,6 +55,7 @@ struct RecordingUi : InstallUi {
 struct ImmutableFile {
   ~ImmutableFile();
   bool Lock() const;
+  void Unlock() const;
   std::filesystem::path file;
 };
 

@@ -1,6 +1,11 @@
 #include <fmt/format.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <thread>
+
+#include "launcher/run/file_utilities.h"
 #include "launcher/toolchain/codegen.h"
 #include "launcher/toolchain/link.h"
 #include "launcher/toolchain/tool_runner.h"
@@ -103,6 +108,37 @@ TEST_F(Toolchain, AnEmptyFolderThatCannotGoMayStay) {
   EXPECT_TRUE(RunCodegen(run_, expected_.gen)) << error_;
   EXPECT_TRUE(fs::is_empty(kept.file));
   EXPECT_FALSE(fs::exists(folders_.Generated() / "stale.cpp"));
+}
+
+// As after a killed build, whose tools still hold a file of the work folder for a moment.
+TEST_F(Toolchain, TheWorkFolderIsTriedAgainWhileAFileInItResists) {
+  const ImmutableFile held{folders_.Generated() / "held.cpp"};
+  sarn::WriteFileText(held.file, "");
+  ASSERT_TRUE(held.Lock());
+  // Each attempt begins by listing the work folder. Once a second begins, the first has failed.
+  const int events = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(events, 0);
+  ASSERT_GE(inotify_add_watch(events, folders_.Build().c_str(), IN_OPEN), 0);
+  std::thread letting_go([&] {
+    for (int listings = 0; listings < 2;) {
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t length = read(events, buffer, sizeof buffer);
+      ASSERT_GT(length, 0);
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        listings += event->len == 0 && (event->mask & IN_OPEN) != 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    held.Unlock();
+  });
+  const std::optional<RemovalFailure> stuck = RemoveFolder(folders_.Build());
+  // What lets the file go when no second attempt came.
+  for (int i = 0; i < 2 && fs::exists(folders_.Build()); ++i)
+    fs::directory_iterator{folders_.Build()};
+  letting_go.join();
+  close(events);
+  EXPECT_FALSE(stuck) << stuck->path;
 }
 
 TEST_F(Toolchain, CodeGenerationReportsEachFailure) {
@@ -236,19 +272,20 @@ TEST_F(Toolchain, EachTargetLinksThroughItsResponseFile) {
       Calls("lld-link.exe"),
       ElementsAre(
           "~/data/build|/lib|/machine:x64|/def:~/tools/game_dll/interface/sarn_fast.def|"
-          "/out:~/data/build/sarn_fast.lib",
+          "/out:sarn_fast.lib",
           HasSubstr("quorruntime.def"), HasSubstr("ucrtbase.def"),
           "~/data/build|/dll|/noentry|/nodefaultlib|/machine:x64|/debug:none|"
-          "/def:~/tools/game_dll/interface/sarn_game.def|/out:~/library.new|@~/data/build/link.rsp",
+          "/def:~/tools/game_dll/interface/sarn_game.def|/out:../../library.new|@~/data/build/"
+          "link.rsp",
           "~/data/build|-flavor|gnu|-shared|-soname|libsarn_game.so|-Bsymbolic|-z|now|-z|relro|-z|"
           "noexecstack|-z|max-page-size=16384|--hash-style=gnu|-O1|"
-          "--version-script=~/android/interface/sarn_game.exports|-o|~/library.new|"
+          "--version-script=~/android/interface/sarn_game.exports|-o|../../library.new|"
           "@~/data/build/link_android.rsp|~/android/link/libsarn_fast.so|"
           "~/android/link/libquorruntime.so",
           "~/data/build|-flavor|darwin|-arch|arm64|-platform_version|ios|17.0|17.0|-dylib|"
           "-install_name|@rpath/sarn_game.dylib|-dead_strip_dylibs|-O1|-exported_symbols_list|"
           "~/ios/interface/sarn_game.exports|~/ios/libSystem_ios.tbd|"
-          "~/ios/SARN.app/libquorruntime.dylib|-o|~/library|@~/data/build/link_ios.rsp"));
+          "~/ios/SARN.app/libquorruntime.dylib|-o|../../library|@~/data/build/link_ios.rsp"));
 }
 
 TEST_F(Toolchain, EachTargetSaysWhatCouldNotStartOrBeMoved) {

@@ -305,6 +305,13 @@ def running(texts, pids):
     return lines
 
 
+def test_installs_in_a_folder_whose_path_holds_a_percent_sign(desktop, tmp_path):
+    release = Release(desktop, tmp_path / "100%")
+    release.pick(*IMAGES)
+    assert "Built sarn_game.dll" in release.install()
+    assert release.game_files() == installed_files(released_discs())
+
+
 def test_a_killed_launcher_leaves_no_tool_running(release):
     notes = release.wrap_compiler('echo $$ >>"$notes/started"; exec sleep 900')
     release.pick(*IMAGES)
@@ -333,6 +340,26 @@ def test_the_build_after_a_kill_starts_empty(release):
     (notes / "hold").unlink()
     release.install()
     assert not (release.data / "build").exists()
+
+
+def test_a_second_launcher_is_turned_away_while_the_first_works(release):
+    notes = release.wrap_compiler('if [ -e "$notes/hold" ]; then echo $$ >>"$notes/held"; '
+                                  'until [ -e "$notes/go" ]; do sleep 0.05; done; fi\n'
+                                  'exec "$real" "$@"')
+    (notes / "hold").touch()
+    release.pick(*IMAGES)
+    first = release.start("--unattended")
+    held = notes / "held"
+    wait_for(lambda: held.exists() and held.read_text().endswith("\n"), "a compiler")
+    busy = (f"Another launcher is at work in {windows_path(release.data)}. "
+            "Wait until it has finished, then try again.")
+    assert release.failure() == busy
+    code, log = release.run("--android", "android_unattended.txt")
+    assert code == 1 and log.endswith(f"error: {busy}\n"), log
+    (notes / "go").touch()
+    assert first.wait(2 * harness.PATIENCE) == 0
+    assert release.log("unattended.txt").endswith("\ndone\n")
+    assert "launcher.lock" not in os.listdir(release.data)
 
 
 def tools_running(texts, pids):

@@ -126,6 +126,8 @@ def test_phone_packages_from_an_installed_and_played_game(desktop, tmp_path):
     desktop.start_window_manager()
     release = Release(desktop, tmp_path)
     release.pick(*IMAGES)
+    # As unpacked by a tool that keeps the attribute: each build must replace its copy.
+    (release.root / "tools/game_dll/expected.txt").chmod(0o444)
     release.install()
     for scene in "default", *PICTURES:
         play(release, tmp_path, scene)
