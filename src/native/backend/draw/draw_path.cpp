@@ -150,14 +150,14 @@ bool DrawPath::Prepare(Frame& frame, PreparedDraw& draw) {
 
 bool DrawPath::FindShaders(Frame& frame, PreparedDraw& draw) {
   FoundShaders& found = shaders_found_;
-  shaders_kept_ = found.valid && found.vertex_hash == draw.command.vs_hash &&
-                  found.pixel_hash == draw.command.ps_hash;
-  if (shaders_kept_) {
+  if (found.valid && found.vertex_hash == draw.command.vs_hash &&
+      found.pixel_hash == draw.command.ps_hash) {
     draw.vertex = found.vertex;
     draw.pixel = found.pixel;
   } else {
     draw.vertex = shaders_.Shader(draw.command.vs_hash, ShaderStage::kVertex, frame.stats);
     draw.pixel = shaders_.Shader(draw.command.ps_hash, ShaderStage::kPixel, frame.stats);
+    pipeline_fits_kept_ = false;
     // A shader found stays; one missing may come, and the penumbra shader has a variant by cvar.
     found = {draw.command.vs_hash, draw.command.ps_hash, draw.vertex, draw.pixel,
              draw.vertex.shader && !draw.pixel.Missing() && draw.pixel.hash != kPenumbraShaderHash};
@@ -211,6 +211,7 @@ bool DrawPath::ChooseTargets(Frame& frame, const PreparedDraw& draw, double far_
   if (!viewport) return false;
   targets_chosen_ = {far_pin, targets, area, *viewport};
   viewport_bound_ = false;
+  pipeline_fits_kept_ = false;
   watch.Keep(RegisterWatch::kTargets);
   return true;
 }
@@ -241,7 +242,7 @@ bool DrawPath::PipelineHolds(const Frame& frame, const PreparedDraw& draw,
                              PipelineOptions options) const {
   // The rest of PipelineInputs comes from the shaders and targets kept, and the registers.
   const PipelineInputs& found = pipeline_found_.inputs;
-  return frame.bound.registers.Holds(RegisterWatch::kPipeline) && shaders_kept_ && targets_kept_ &&
+  return frame.bound.registers.Holds(RegisterWatch::kPipeline) && pipeline_fits_kept_ &&
          !frame.observer && found.layout_key == draw.layout->layout_key &&
          found.primitive == draw.command.primitive && found.depth == draw.pass.depth &&
          found.pass_colors == draw.pass.color_count && found.colors[0] == draw.pass.colors[0] &&
@@ -283,6 +284,7 @@ bool DrawPath::FindPipeline(Frame& frame, PreparedDraw& draw) {
   if (watch.Holds(RegisterWatch::kPipeline) &&
       std::memcmp(&inputs, &pipeline_found_.inputs, sizeof inputs) == 0) {
     draw.pipeline = pipeline_found_.pipeline;
+    pipeline_fits_kept_ = true;
     return true;
   }
   watch.Drop(RegisterWatch::kPipeline);
@@ -303,6 +305,7 @@ bool DrawPath::FindPipeline(Frame& frame, PreparedDraw& draw) {
   if (!draw.pipeline) return false;
   // A pipeline that is ready stays so.
   pipeline_found_ = {inputs, draw.pipeline};
+  pipeline_fits_kept_ = true;
   watch.Keep(RegisterWatch::kPipeline);
   return true;
 }

@@ -114,8 +114,10 @@ class DrawPath {
     const rhi::RenderPipeline* pipeline = nullptr;
   };
   FoundShaders shaders_found_;
-  bool shaders_kept_ = false;  // This draw's are those of shaders_found_, unchanged.
   bool targets_kept_ = false;  // This draw's are those of targets_chosen_, unchanged.
+  // pipeline_found_ was found with shaders_found_ and targets_chosen_ as they are. Looking either
+  // up clears it, also for a draw that is then lost before it finds its pipeline.
+  bool pipeline_fits_kept_ = false;
   // The viewports and scissors bound are those of targets_chosen_ and scissor_.
   bool viewport_bound_ = false;
   ChosenTargets targets_chosen_;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "native/backend/geometry/draw_call.h"
+#include "native/xenos/vertex_formats.h"
 
 namespace sarn::native {
 namespace {
@@ -13,11 +15,63 @@ struct StreamBase {
   bool resolved = false;
 };
 
-// Also the vertices that stand for the fourth corners, which fetch what the first corners do.
+// An element of one stream that the fetch table describes, in a type that it can make a fourth
+// corner of.
+struct FetchedElement {
+  uint32_t offset = 0;  // In bytes, as the shader reads it: whole words.
+  vertex_layout::TypeInfo type;
+};
+
+using FetchedElements = std::vector<FetchedElement>;
+
+FetchedElements ElementsOf(const DrawSources& sources, uint32_t stream) {
+  FetchedElements elements;
+  for (const VertexElement& element : sources.draw().Elements()) {
+    const auto type = vertex_layout::Lookup(element.type);
+    if (element.stream != stream || !type ||
+        !vertex_layout::InputLocation(element.usage, element.usage_index)) {
+      continue;
+    }
+    elements.push_back({element.offset / 4u * 4u, *type});
+  }
+  return elements;
+}
+
+// B + C - A for each element that lies within the vertex, in the stream's endian mode. The bytes
+// of the vertex that no element covers are those of A.
+void WriteFourthCorner(std::span<const uint8_t> bytes, uint32_t stride,
+                       const std::array<uint32_t, 3>& rect, const FetchedElements& elements,
+                       uint32_t endian, uint8_t* corner) {
+  const auto vertex = [&](uint32_t index) -> const uint8_t* {
+    const uint64_t first = uint64_t{index} * stride;
+    return first + stride <= bytes.size() ? &bytes[first] : nullptr;
+  };
+  const uint8_t* const a = vertex(rect[0]);
+  if (!a) return;
+  std::copy_n(a, stride, corner);
+  const uint8_t* const b = vertex(rect[1]);
+  const uint8_t* const c = vertex(rect[2]);
+  if (!b || !c) return;
+  const auto word = [&](const uint8_t* at) {
+    return vertex_layout::SwapStreamWord(LoadLittle<uint32_t>(at), endian);
+  };
+  for (const FetchedElement& element : elements) {
+    for (uint32_t at = element.offset;
+         at < element.offset + element.type.guest_size && at + 4 <= stride; at += 4) {
+      const uint32_t opposite =
+          vertex_layout::FourthCornerWord(element.type, word(a + at), word(b + at), word(c + at));
+      StoreLittle<uint32_t>(corner + at, vertex_layout::SwapStreamWord(opposite, endian));
+    }
+  }
+}
+
+// Also the vertices that stand for the fourth corners.
 std::optional<UploadRing::Allocation> CopyWithFourthCorners(Frame& frame,
                                                             std::span<const uint8_t> bytes,
-                                                            uint32_t stride,
+                                                            const StreamDesc& desc,
+                                                            const FetchedElements& elements,
                                                             const FourthCorners& fourth) {
+  const uint32_t stride = desc.stride;
   const uint64_t size =
       std::max<uint64_t>(bytes.size(), (uint64_t{fourth.first} + fourth.rects.size()) * stride);
   const auto copy = frame.upload.Allocate(size, kGeometryAlignment);
@@ -25,8 +79,7 @@ std::optional<UploadRing::Allocation> CopyWithFourthCorners(Frame& frame,
   std::fill(std::ranges::copy(bytes, copy->data).out, copy->data + size, 0);
   uint8_t* corner = copy->data + uint64_t{fourth.first} * stride;
   for (const auto& rect : fourth.rects) {
-    const uint64_t first = uint64_t{rect[0]} * stride;
-    if (first + stride <= bytes.size()) std::copy_n(&bytes[first], stride, corner);
+    WriteFourthCorner(bytes, stride, rect, elements, Bits<0, 2>(desc.endian), corner);
     corner += stride;
   }
   return copy;
@@ -43,7 +96,8 @@ StreamBase FindBase(Frame& frame, const DrawSources& sources, const DrawCall& ca
   const std::span<const uint8_t> bytes = sources.StreamBytes(stream);
   if (bytes.empty()) return {};
   const auto copy = call.fourth_corners && desc.stride != 0
-                        ? CopyWithFourthCorners(frame, bytes, desc.stride, *call.fourth_corners)
+                        ? CopyWithFourthCorners(frame, bytes, desc, ElementsOf(sources, stream),
+                                                *call.fourth_corners)
                         : frame.upload.Upload(bytes, kGeometryAlignment);
   return {copy ? copy->device_address : 0};
 }

@@ -60,8 +60,8 @@ class GuestBuffers {
   // Once per frame, before its draws: takes the settings that the proofs follow.
   void StartFrame();
 
-  // convert(uint8_t*) writes data.host_bytes bytes; it runs only when the guest's have changed.
-  // Null when the device is out of memory.
+  // convert(uint8_t*) writes data.host_bytes bytes; it runs only when the guest's have changed or
+  // the copy is smaller than that. Null when the device is out of memory.
   template <typename Convert>
   const rhi::RenderBuffer* GuestBuffer(Frame& frame, const GuestData& data,
                                        const Convert& convert) {
@@ -73,7 +73,9 @@ class GuestBuffers {
   const rhi::RenderBuffer* GuestBuffer(Frame& frame, const GuestData& data, const Convert& convert,
                                        const Summarize& summarize, uint64_t& summary) {
     CachedBuffer& entry = Entry(data.name);
-    if (entry.last_used != frame.number && !ProveCurrent(frame, entry, data)) {
+    const bool current = entry.last_used == frame.number || ProveCurrent(frame, entry, data);
+    // A copy made for fewer vertices than this draw names has no zeros past them to give.
+    if (!current || entry.host_bytes < data.host_bytes) {
       uint8_t* memory = Replace(frame, entry, data.host_bytes);
       if (memory) {
         scratch_.ConvertInto(memory, data.host_bytes, convert);

@@ -96,11 +96,14 @@ std::optional<ResolvePlan> Resolver::Prepare(Frame& frame, xenos_regs::RegisterI
     if (frame.observer) frame.observer->OnResolveSkipped(frame, command, shape);
     return std::nullopt;
   }
-  ResolvedTexture* const destination = resolved_.BeginResolve(
-      frame, fetch, shape, flags.FromDepth(), !flags.FromDepth() && copier_.WantsStorage());
+  // A resolve that copies nothing leaves the address to what the game or an earlier resolve put
+  // there.
   const std::optional<ResolveRegion> region =
       PlanRegion(command, source->width, source->rows, shape);
-  if (!destination || !region) return std::nullopt;
+  if (!region) return std::nullopt;
+  ResolvedTexture* const destination = resolved_.BeginResolve(
+      frame, fetch, shape, flags.FromDepth(), !flags.FromDepth() && copier_.WantsStorage());
+  if (!destination) return std::nullopt;
   return ResolvePlan{.command = command,
                      .source = *source,
                      .destination = *destination,

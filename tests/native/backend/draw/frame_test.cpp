@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <future>
+#include <map>
+#include <tuple>
 
 #include "native/backend/draw/phase_clock.h"
 #include "native/backend/frame/pass_timer.h"
@@ -541,6 +543,84 @@ TEST(RectListShader, GivesAShaderThatFetchesForItselfTheGuestsVertexNumbers) {
     const Picture picture = ShowRectLists(harness, frame);
     EXPECT_EQ(picture.RectOf(kGreen), kFirst) << use_shader << static_cast<int>(host);
     EXPECT_EQ(picture.RectOf(kBlue), kSecond) << use_shader << static_cast<int>(host);
+  }
+}
+
+// The bytes of big-endian words as a stream in this endian mode holds them, which the fetch swaps
+// back into the same words.
+std::vector<uint8_t> InEndianMode(const std::vector<uint8_t>& big_endian, uint32_t endian) {
+  constexpr uint8_t kFrom[4][4] = {{3, 2, 1, 0}, {2, 3, 0, 1}, {0, 1, 2, 3}, {1, 0, 3, 2}};
+  std::vector<uint8_t> bytes(big_endian.size());
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = big_endian[i / 4 * 4 + kFrom[endian][i % 4]];
+  return bytes;
+}
+
+// The fourth corner is B + C - A in each type and endian mode: the whole square is drawn, and the
+// colours are those of a plane. Red and green in every corner tell each endian mode from the
+// others.
+TEST(RectListShader, GivesAShaderThatFetchesForItselfTheFourthCornerOppositeTheFirst) {
+  const Type kColorTypes[] = {Type::kUByte4N, Type::kColor,  Type::kHalf2, Type::kHalf4,
+                              Type::kFloat2,  Type::kFloat3, Type::kFloat4};
+  const std::pair<const char*, platform::Host> paths[] = {{"true", platform::Host::kWindows},
+                                                          {"false", platform::Host::kWindows},
+                                                          {"false", platform::Host::kAndroid}};
+  // Red and green of A, B and C; D is (1, 0.75).
+  constexpr std::array<float, 2> kA = {0.25f, 0.5f}, kB = {0.75f, 0.25f}, kC = {0.5f, 1};
+  // The centre of the far corner's pixel, as a fraction of the way from A to B and from A to C.
+  constexpr float kFar = 1 - 0.5f / 32;
+  // The hosts draw at their own scales.
+  std::map<std::tuple<Type, uint32_t, platform::Host>, Picture> pictures;
+  for (const auto& [use_shader, host] : paths) {
+    BackendHarness harness(RectListsDrawnBy(use_shader, host));
+    const Shaders fetching = harness.Install(
+        "r0 = vfetchIndirect(kPosition0, iVertexId); r1 = vfetchIndirect(kColor0, iVertexId);"
+        " oPos = float4(r0.xy, 0, 1); oColor0 = r1;",
+        "oC0 = iColor0;");
+    for (const Type color_type : kColorTypes) {
+      for (uint32_t endian = 0; endian < 4; ++endian) {
+        SCOPED_TRACE(testing::Message()
+                     << use_shader << " " << static_cast<int>(host) << " " << std::hex
+                     << static_cast<uint32_t>(color_type) << " " << endian);
+        PacketBuilder frame;
+        frame.SetShaders(fetching);
+        frame.Clear(kClearColor, kBlue);
+        const uint32_t color_bytes = game::VertexPacker::SizeOf(color_type);
+        std::vector<uint8_t> positions(3 * 8), colors(3 * color_bytes);
+        game::VertexPacker position(positions.data()), color(colors.data());
+        for (const auto& [x, y, rg] : {std::tuple{kSquare.x1, kSquare.y1, kA},
+                                       {kSquare.x2, kSquare.y1, kB},
+                                       {kSquare.x1, kSquare.y2, kC}}) {
+          const Float4 clip = frame.Clip(x, y);
+          position.Put(Type::kFloat2, clip[0], clip[1]);
+          color.Put(color_type, rg[0], rg[1], 0, 1);
+        }
+        DrawCommand draw;
+        Declare(draw, {{0, 0, Type::kFloat2, Usage::kPosition}, {1, 0, color_type, Usage::kColor}});
+        draw.primitive = kRectList;
+        draw.count = 3;
+        draw.streams[0] = {harness.guest().Store(InEndianMode(positions, endian)), 24, 0, 8,
+                           endian};
+        draw.streams[1] = {harness.guest().Store(InEndianMode(colors, endian)),
+                           static_cast<uint32_t>(colors.size()), 0, color_bytes, endian};
+        frame.Draw(draw);
+        const Picture picture = ShowRectLists(harness, frame);
+
+        size_t blue = 0;
+        for (int32_t y = kSquare.y1; y < kSquare.y2; ++y) {
+          for (int32_t x = kSquare.x1; x < kSquare.x2; ++x) blue += (picture.At(x, y) & 0xFF) != 0;
+        }
+        EXPECT_EQ(blue, 0u);
+        const uint32_t far = picture.At(kSquare.x2 - 1, kSquare.y2 - 1);
+        for (const auto& [shift, i] : {std::pair{16, 0}, {8, 1}}) {
+          const float expected = kA[i] + kFar * (kB[i] - kA[i]) + kFar * (kC[i] - kA[i]);
+          EXPECT_NEAR(far >> shift & 0xFF, expected * 255, 12) << std::hex << far;
+        }
+        const auto [drawn, first] = pictures.try_emplace({color_type, endian, host}, picture);
+        if (!first) {
+          EXPECT_EQ(picture, drawn->second);
+        }
+      }
+    }
   }
 }
 

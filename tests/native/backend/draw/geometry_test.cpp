@@ -1,11 +1,14 @@
 // Where a draw's vertices and indices come from, and how long their host copies last.
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <numeric>
 
 #include "native/backend/frame/upload_ring.h"
 #include "native/backend/geometry/conversion_scratch.h"
 #include "native/packet/draw_data.h"
 #include "native/xenos/byte_swap.h"
+#include "tests/native/backend/deferred/transcript_list.h"
 #include "tests/native/backend/draw/scene.h"
 #include "tests/support/log_lines.h"
 
@@ -283,6 +286,67 @@ TEST_P(Geometry, VerticesBeyondAShortStreamAreZeroInEveryTopology) {
       EXPECT_EQ(picture.At(80, 20), 0u) << primitive << " " << indexed;
     }
   }
+}
+
+// The views of a transcript's setVertexBuffers calls, which the backend makes one view at a time.
+std::vector<rhi::RenderVertexBufferView> BoundViews(const TranscriptList& list) {
+  constexpr std::string_view kName = "setVertexBuffers";
+  std::vector<rhi::RenderVertexBufferView> views;
+  for (const std::string& call : list.calls) {
+    if (!call.starts_with(kName)) continue;
+    const char* const view = call.data() + kName.size() + sizeof(uint32_t);
+    rhi::RenderVertexBufferView bound;
+    std::memcpy(&bound.buffer, view, sizeof bound.buffer);
+    std::memcpy(&bound.size, view + sizeof bound.buffer, sizeof bound.size);
+    views.push_back(bound);
+  }
+  return views;
+}
+
+// The second draw names vertices past the colours that the first drew from.
+TEST_P(Geometry, ACachedStreamIsLengthenedForADrawThatNamesMoreOfIt) {
+  constexpr Rect kFirst = {16, 8, 48, 40}, kSecond = {64, 8, 96, 40};
+  const Shaders colored = harness_.Install("oC0 = iColor0;");
+  std::map<const rhi::RenderBuffer*, uint64_t> sizes;
+  harness_.device().after_buffer = [&](const rhi::RenderBuffer& buffer, const auto& desc) {
+    sizes[&buffer] = desc.size;
+  };
+  std::vector<uint8_t> positions = Corners(kFirst);
+  const std::vector<uint8_t> second = Corners(kSecond);
+  positions.insert(positions.end(), second.begin(), second.end());
+  std::vector<uint8_t> colors(4 * 4);
+  game::VertexPacker packer(colors.data());
+  for (int i = 0; i < 4; ++i) packer.Put(Type::kColor, 0, 1, 0, 1);
+  DrawCommand draw;
+  Declare(draw, {{0, 0, Type::kColor, Usage::kColor}, {1, 0, Type::kFloat2, Usage::kPosition}});
+  draw.primitive = kTriangleStrip;
+  draw.count = 4;
+  draw.streams[0] = GuestStream(colors, 4);
+  draw.streams[1] = GuestStream(positions, 8);
+  SetIndices(draw, {0, 1, 2, 3, 4, 5, 6, 7});
+  const auto both = [&] {
+    frame_.SetShaders(colored);
+    frame_.Draw(draw);
+    frame_.Draw(draw).start = 4;
+  };
+
+  both();
+  const Picture picture = Show();
+  EXPECT_EQ(picture.RectOf(kGreen), kFirst);
+  EXPECT_EQ(picture.RectOf(0), kSecond);
+
+  TranscriptList list;
+  harness_.around_execute = [&](rhi::RenderCommandList&, const auto& execute) { execute(list); };
+  both();
+  harness_.Submit(frame_.packet());
+  size_t checked = 0;
+  for (const rhi::RenderVertexBufferView& view : BoundViews(list)) {
+    const auto made = sizes.find(view.buffer.ref);
+    if (made == sizes.end()) continue;
+    ++checked;
+    EXPECT_LE(view.buffer.offset + view.size, made->second);
+  }
+  EXPECT_GE(checked, 2u);
 }
 
 TEST_P(Geometry, IndicesBeyondTheDataAreNotRead) {

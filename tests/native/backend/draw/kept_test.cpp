@@ -51,7 +51,15 @@ class Kept : public Scene {
     settings_.emplace_front(name, value);
   }
 
+  // A draw that is lost after its shaders were looked up, before its pipeline.
+  void DrawLost(uint32_t primitive, uint32_t count) {
+    native::DrawCommand& lost = frame_.DrawRect(kSquare);
+    lost.primitive = primitive;
+    lost.count = count;
+  }
+
   const Shaders solid_ = harness_.SolidShaders();
+  const Shaders green_ = harness_.Install("oC0 = float4(0, 1, 0, 1);");
   std::multimap<uint32_t, std::pair<std::string, std::string>> between_;
   std::list<ScopedCvar> settings_;  // The newest first, so that they are undone in order.
 };
@@ -108,6 +116,34 @@ TEST_P(Kept, EachChangeBetweenTwoDrawsReachesTheSecond) {
          frame_.SetFloat(kViewportZOffset, 0.0005f);
          frame_.FillRect(kSquare, kRed);
          SetBetween("sarn_native_farpin_scale", "2");
+         frame_.FillRect(kSquare, kGreen);
+       },
+       kSquare},
+      {"the shaders of a lost fan of two vertices",
+       [&] {
+         frame_.FillRect(kSquare, kRed);
+         frame_.SetShaders(green_);
+         DrawLost(native::kTriangleFan, 2);
+         frame_.DrawRect(kSquare);
+       },
+       kSquare},
+      {"the shaders of a lost draw of a primitive that the host cannot draw",
+       [&] {
+         frame_.FillRect(kSquare, kRed);
+         frame_.SetShaders(green_);
+         DrawLost(0x20, 4);
+         frame_.DrawRect(kSquare);
+       },
+       kSquare},
+      {"the colour targets of a lost draw after one into depth alone",
+       [&] {
+         // The draw into depth alone stays in the pass of colour and depth.
+         frame_.Set(kDepthControl, kDepthTest | kDepthWrite | kAlways << 4);
+         frame_.FillRect(kSquare, kRed);
+         frame_.Set(kEdramMode, EdramMode::kDepthOnly);
+         frame_.FillRect(kSquare, kBlue);
+         frame_.Set(kEdramMode, EdramMode::kColorAndDepth);
+         DrawLost(native::kTriangleFan, 2);
          frame_.FillRect(kSquare, kGreen);
        },
        kSquare},

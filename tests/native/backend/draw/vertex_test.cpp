@@ -10,6 +10,7 @@
 #include "native/backend/geometry/rect_expansion.h"
 #include "native/backend/geometry/stream_converter.h"
 #include "native/xenos/floats.h"
+#include "native/xenos/vertex_formats.h"
 #include "tests/native/backend/support/packet_builder.h"
 
 namespace sarn::native {
@@ -201,6 +202,49 @@ TEST(RectExpansion, TheFourthCornerIsComputedInEachFormatAndClamped) {
   EXPECT_THAT(out[5].signs, ElementsAre(-130, -32767));
   EXPECT_THAT(out[5].shorts, ElementsAre(1002, 65535));
   EXPECT_THAT(out[5].halves, ElementsAre(0x4400, 0));  // 2 + 3 - 1.
+}
+
+// A fetching shader's fourth corner, from the words of its other three as the stream holds them.
+TEST(RectExpansion, TheFourthCornerOfAFetchedElementIsComputedInItsOwnTypeAndClamped) {
+  using Value = test::Float4;
+  struct Case {
+    Type type;
+    Value a, b, c, d;
+  };
+  const Case cases[] = {
+      {Type::kFloat2, {1, 2}, {0.5, 4}, {0.25, -1}, {-0.25, 1}},
+      {Type::kHalf4, {1, 0.5, 0, 0}, {2, 0.5, 0, 0}, {3, 0.25, 0, 1}, {4, 0.25, 0, 1}},
+      {Type::kUByte4N, {0, 0.2, 0, 1}, {0.8, 0.2, 0.4, 0}, {0.8, 0.2, 0.2, 0}, {1, 0.2, 0.6, 0}},
+      {Type::kColor, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}},
+      {Type::kUByte4, {1, 2, 3, 4}, {200, 0, 5, 4}, {100, 0, 5, 4}, {255, 0, 7, 4}},
+      {Type::kShort2, {-30000, 5}, {30000, -3}, {10000, 2}, {32767, -6}},
+      {Type::kShort4, {0, 0, 30000, 0}, {-30000, 0, 0, 0}, {-30000, 0, 0, 0}, {-32768, 0, -30000}},
+      {Type::kShort2N, {0.5, -1}, {-0.75, -1}, {-0.75, 0.5}, {-1, 0.5}},
+      {Type::kUShort4N, {0.5, 0, 0, 0}, {0.75, 1, 0, 0}, {0.5, 1, 0, 0}, {0.75, 1, 0, 0}},
+      {Type::kUInt1, {5}, {1}, {2}, {0}},
+      {Type::kUInt1, {1}, {7}, {9}, {15}},
+      {Type::kUDec3N, {0, 0.5, 1, 0}, {1, 0.5, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}},
+      {Type::kDec3N, {0.5, -1, 0, 0}, {-1, 0.5, 1, 1}, {0, 0.5, 1, -1}, {-1, 1, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << static_cast<uint32_t>(c.type));
+    const std::optional<vertex_layout::TypeInfo> type =
+        vertex_layout::Lookup(static_cast<uint32_t>(c.type));
+    ASSERT_TRUE(type);
+    const auto words = [&](const Value& value) {
+      Bytes bytes(16);
+      game::VertexPacker(bytes.data()).Put(c.type, value[0], value[1], value[2], value[3]);
+      std::vector<uint32_t> words(type->guest_size / 4);
+      for (size_t i = 0; i < words.size(); ++i) words[i] = LoadBig<uint32_t>(&bytes[4 * i]);
+      return words;
+    };
+    const std::vector<uint32_t> a = words(c.a), b = words(c.b), cc = words(c.c);
+    std::vector<uint32_t> d;
+    for (size_t i = 0; i < a.size(); ++i) {
+      d.push_back(vertex_layout::FourthCornerWord(*type, a[i], b[i], cc[i]));
+    }
+    EXPECT_EQ(d, words(c.d));
+  }
 }
 
 }  // namespace

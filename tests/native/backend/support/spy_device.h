@@ -27,6 +27,8 @@ class SpyDevice : public rhi::RenderDevice {
   std::atomic<bool> refuse_pipelines = false;
   // Refuses the buffers for which it is true.
   std::function<bool(const rhi::RenderBufferDesc&)> refuses_buffer;
+  // Sees each buffer that was made.
+  std::function<void(const rhi::RenderBuffer&, const rhi::RenderBufferDesc&)> after_buffer;
   // Runs on the creating thread before each graphics pipeline.
   std::function<void(const rhi::RenderGraphicsPipelineDesc&)> before_pipeline;
   // Refuses the graphics pipelines for which it is true.
@@ -42,7 +44,10 @@ class SpyDevice : public rhi::RenderDevice {
   Made<rhi::RenderBuffer> createBuffer(const rhi::RenderBufferDesc& desc) override {
     ++buffers_made;
     const bool refused = refuse_buffers || (refuses_buffer && refuses_buffer(desc));
-    return device_.createBuffer(refused ? rhi::RenderBufferDesc{.size = 0} : desc);
+    Made<rhi::RenderBuffer> buffer =
+        device_.createBuffer(refused ? rhi::RenderBufferDesc{.size = 0} : desc);
+    if (after_buffer && buffer) after_buffer(*buffer, desc);
+    return buffer;
   }
   Made<rhi::RenderTexture> createTexture(const rhi::RenderTextureDesc& desc) override {
     ++textures_made;

@@ -207,6 +207,37 @@ TEST_P(Resolves, TheGameOverwritingTheMemoryEndsAResolve) {
   EXPECT_EQ(sampled(), kBlue);
 }
 
+// Whether the game's own texture, or a resolve that the processor overwrote since.
+TEST_P(Resolves, AResolveOfNoPixelsLeavesTheAddressAsItWas) {
+  const game::TextureDesc desc = {k8888, 256, 256};
+  const game::TextureTiler tiler(desc);
+  const auto write = [&](const game::FetchConstant& texture, uint32_t argb) {
+    tiler.Fill(harness_.guest().Bytes(AddressOf(texture), tiler.BaseBytes()).data(), 0,
+               [=](auto...) { return Texel(argb); });
+  };
+  const auto sampled = [&](const game::FetchConstant& texture) {
+    DrawTexture(texture, {0, 0, 256, 256});
+    return Show().At(0, 0);
+  };
+  const auto resolve_nothing = [&](const game::FetchConstant& texture) {
+    frame_.Clear(kClearColor, kBlue);
+    Place(frame_.Resolve(texture), {0, 0, 64, 64}, 256, 0);
+  };
+  frame_.SetSurface(256, 256);
+  const game::FetchConstant in_memory = harness_.NewTexture(desc);
+  write(in_memory, kGreen);
+  resolve_nothing(in_memory);
+  EXPECT_EQ(sampled(in_memory), kGreen);
+
+  const game::FetchConstant overwritten = harness_.NewTexture(desc);
+  frame_.Clear(kClearColor, kRed);
+  frame_.Resolve(overwritten);
+  EXPECT_EQ(sampled(overwritten), kRed);
+  write(overwritten, kGreen);
+  resolve_nothing(overwritten);
+  EXPECT_EQ(sampled(overwritten), kGreen);
+}
+
 TEST_P(Resolves, RandomClearsAndResolvesLeaveTheBackendWorking) {
   std::mt19937 random(GetParam() == platform::Host::kAndroid);
   const auto pick = [&](std::initializer_list<int32_t> values) {
@@ -292,10 +323,11 @@ class ResolveWays : public testing::Test {
     frame_.SetColorTarget(1, 0x100);
   }
 
-  // Making a destination ends the pass, so it is done by a frame of its own, which copies nothing.
+  // Making a destination ends the pass, so it is done by a frame of its own. Its resolve copies
+  // what those of the tests copy over again.
   game::FetchConstant NewDestination(game::TextureFormat format = k8888) {
     const game::FetchConstant texture = harness_->NewTexture({format, 48, 64});
-    DrawAndPresent(texture, 1).dest_x = 48;
+    DrawAndPresent(texture, 1);
     Run();
     return texture;
   }
@@ -398,18 +430,18 @@ TEST_F(ResolveWays, InPassRestartsAreCountedAlsoWhenAnotherThreadRecords) {
               ElementsAre(testing::HasSubstr("per frame: 2.0 (1.0 began a new Vulkan pass)")));
 }
 
-// A resolve of no pixels still makes its destination, and zero fills it, before the pass opens.
+// A resolve of a row or a column makes its destination, and zero fills it, before the pass opens.
 // The layer takes a later compute or in-pass resolve to store into every image of the storage
 // array, that one too.
-TEST_F(ResolveWays, StorageWritesComeAfterTheZeroFillOfADestinationThatGotNoPixels) {
+TEST_F(ResolveWays, StorageWritesComeAfterTheZeroFillOfADestinationThatGotFewPixels) {
   for (const Way way : {Way::kCompute, Way::kInPass}) {
     Start(way);
     const game::FetchConstant texture = NewDestination();
     harness_->SetCvar("sarn_native_fetch_debug", "1");
-    for (const Rect empty : {Rect{4, 4, 4, 20}, Rect{4, 4, 20, 4}}) {
+    for (const Rect few : {Rect{4, 4, 5, 20}, Rect{4, 4, 20, 5}}) {
       frame_.Restart();
       const game::FetchConstant unwritten = harness_->NewTexture({k8888, 16, 16});
-      Place(frame_.Resolve(unwritten, 1), empty, 0, 0);
+      Place(frame_.Resolve(unwritten, 1), few, 0, 0);
       frame_.SetColorTarget(0, 0, kTargetFloat10);
       frame_.DrawRect(kSmall);
       frame_.SetColorTarget(0, 0, kTargetFixed10);
@@ -426,11 +458,11 @@ TEST_F(ResolveWays, StorageWritesComeAfterTheZeroFillOfADestinationThatGotNoPixe
   }
 }
 
-// A destination that a resolve of no pixels made, zero filled or not, is resolved into again after
+// A destination that a resolve of a column made, zero filled or not, is resolved into again after
 // a compute or in-pass resolve into another one: the barrier before that must wait for what the
 // layer takes to be stores into it, and each store must wait for every barrier on the array's
 // images before it.
-TEST_F(ResolveWays, ADestinationMadeByAResolveOfNoPixelsWaitsForStoresIntoOthers) {
+TEST_F(ResolveWays, ADestinationMadeByAResolveOfFewPixelsWaitsForStoresIntoOthers) {
   for (const Way way : {Way::kCompute, Way::kInPass}) {
     Start(way);
     const game::FetchConstant texture = NewDestination();
@@ -439,7 +471,7 @@ TEST_F(ResolveWays, ADestinationMadeByAResolveOfNoPixelsWaitsForStoresIntoOthers
       harness_->SetCvar("sarn_native_zero_new_targets", zero_fill);
       frame_.Restart();
       const game::FetchConstant later = harness_->NewTexture({k8888, 48, 64});
-      Place(frame_.Resolve(later, 1), {4, 4, 4, 20}, 0, 0);
+      Place(frame_.Resolve(later, 1), {4, 4, 5, 20}, 0, 0);
       frame_.SetColorTarget(0, 0, kTargetFloat10);
       frame_.DrawRect(kSmall);
       frame_.SetColorTarget(0, 0, kTargetFixed10);
