@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "render_interface/device.h"
@@ -35,6 +36,9 @@ class SpyDevice : public rhi::RenderDevice {
   std::function<void(rhi::RenderTextureDesc&)> before_texture;
   // Sees each texture that was made.
   std::function<void(rhi::RenderTexture&, const rhi::RenderTextureDesc&)> after_texture;
+  // Fills each new buffer of the upload heap, as a driver may leave fresh memory: this one zeroes
+  // it, which hides a read of bytes that nobody wrote.
+  std::optional<uint8_t> fresh_upload_byte;
 
   template <typename Object>
   using Made = std::unique_ptr<Object>;
@@ -42,7 +46,14 @@ class SpyDevice : public rhi::RenderDevice {
   Made<rhi::RenderBuffer> createBuffer(const rhi::RenderBufferDesc& desc) override {
     ++buffers_made;
     const bool refused = refuse_buffers || (refuses_buffer && refuses_buffer(desc));
-    return device_.createBuffer(refused ? rhi::RenderBufferDesc{.size = 0} : desc);
+    Made<rhi::RenderBuffer> buffer =
+        device_.createBuffer(refused ? rhi::RenderBufferDesc{.size = 0} : desc);
+    if (fresh_upload_byte && desc.heapType == rhi::RenderHeapType::UPLOAD &&
+        rhi::IsValid(buffer.get())) {
+      if (void* data = buffer->map()) std::memset(data, *fresh_upload_byte, desc.size);
+      buffer->unmap();
+    }
+    return buffer;
   }
   Made<rhi::RenderTexture> createTexture(const rhi::RenderTextureDesc& desc) override {
     ++textures_made;
