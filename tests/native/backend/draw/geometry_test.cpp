@@ -345,6 +345,13 @@ TEST_P(FreshMemory, NoDrawReadsUploadBytesThatItDidNotWrite) {
     std::optional<Rect> transparent;
     std::map<std::string, std::string> cvars;
   };
+  const auto past_a_guest_stream = [&](BackendHarness& harness, PacketBuilder& frame) {
+    DrawCommand draw = Colored(harness, frame, Strips(frame, {kFirst, kSecond}), 4, false);
+    draw.primitive = kTriangleStrip;
+    draw.start = 4;
+    draw.count = 4;
+    frame.Draw(draw);
+  };
   const Case cases[] = {
       {"indices that the base vertex moves past the colours",
        [&](BackendHarness& harness, PacketBuilder& frame) {
@@ -359,15 +366,13 @@ TEST_P(FreshMemory, NoDrawReadsUploadBytesThatItDidNotWrite) {
          frame.Draw(draw);
        },
        std::nullopt, kSecond},
-      {"a strip past the end of a guest stream",
-       [&](BackendHarness& harness, PacketBuilder& frame) {
-         DrawCommand draw = Colored(harness, frame, Strips(frame, {kFirst, kSecond}), 4, false);
-         draw.primitive = kTriangleStrip;
-         draw.start = 4;
-         draw.count = 4;
-         frame.Draw(draw);
-       },
-       std::nullopt, kSecond},
+      {"a strip past the end of a guest stream", past_a_guest_stream, std::nullopt, kSecond},
+      // Without the scratch, whose bytes are zero until a larger conversion has used them.
+      {"a strip past the end of a guest stream converted in place",
+       past_a_guest_stream,
+       std::nullopt,
+       kSecond,
+       {{"sarn_native_direct_convert", "true"}}},
       {"a quad whose last vertex has no colour",
        [&](BackendHarness& harness, PacketBuilder& frame) {
          std::vector<uint8_t> quad = Strips(frame, {kFirst});
