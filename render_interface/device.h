@@ -41,8 +41,8 @@ struct RenderDeviceCapabilities {
   bool displayTiming = false;
   uint64_t maxTextureSize = 0;
   uint32_t maxBoundDescriptorSets = 0;  // That one pipeline layout may hold.
-  bool timestamps =
-      false;  // The direct queue's timestamps are valid; without them none is written.
+  // The direct queue's timestamps are valid; without them none may be written.
+  bool timestamps = false;
   bool largeDeviceLocalHeap = false;  // Above 512 MiB.
   bool uma = false;
   bool gpuUploadHeap = false;
