@@ -40,6 +40,9 @@ struct RenderDeviceCapabilities {
   bool presentWait = false;
   bool displayTiming = false;
   uint64_t maxTextureSize = 0;
+  uint32_t maxBoundDescriptorSets = 0;  // That one pipeline layout may hold.
+  // The direct queue's timestamps are valid; without them none may be written.
+  bool timestamps = false;
   bool largeDeviceLocalHeap = false;  // Above 512 MiB.
   bool uma = false;
   bool gpuUploadHeap = false;

@@ -105,6 +105,7 @@ bool VulkanDevice::CreateLogicalDevice() {
   const auto families = Enumerate<VkQueueFamilyProperties>(vkGetPhysicalDeviceQueueFamilyProperties,
                                                            context_.adapter);
   queue_families_ = ChooseQueueFamilies(families);
+  context_.capabilities.timestamps = families[queue_families_[0]].timestampValidBits != 0;
   const auto requests = QueueRequests(families, queue_families_);
 
   const VkDeviceCreateInfo info = {.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO,

@@ -85,6 +85,7 @@ void DeviceFeatures::Enable(DeviceContext& context) {
 
 void DeviceFeatures::DescribeLimits(DeviceContext& context) const {
   context.capabilities.maxTextureSize = context.properties.limits.maxImageDimension2D;
+  context.capabilities.maxBoundDescriptorSets = context.properties.limits.maxBoundDescriptorSets;
   context.capabilities.maxGeometryInputComponents =
       context.properties.limits.maxGeometryInputComponents;
   if (core_.features.multiViewport) context.max_viewports = context.properties.limits.maxViewports;

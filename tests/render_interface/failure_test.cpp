@@ -109,6 +109,38 @@ TEST_F(RhiFailure, TexturesOfAListThatDidNotRunKeepTheLayoutsThatTheGpuLeft) {
   }
 }
 
+// A list that did not run gives back its own changes newest first, and only those of the recording
+// that was submitted: one begun again forgets the first, whose texture may be gone by then.
+TEST_F(RhiFailure, AListThatDidNotRunGivesBackWhatItsLastRecordingChanged) {
+  const Target target = MakeTarget(2, 2);
+  gpu_.Run([&](RenderCommandList& list) {
+    target.Bind(list);
+    list.clearColor(0, ColorOf(kRed));
+  });
+  const auto list = gpu_.queue().createCommandList();
+  {
+    const Target gone = MakeTarget(2, 2);
+    list->begin();
+    gone.Bind(*list);
+  }
+  list->begin();
+  list->barrier(RenderBarrierStages::COPY, target.color.get(), RenderTextureLayout::COPY_SOURCE);
+  list->barrier(RenderBarrierStages::GRAPHICS, target.color.get(),
+                RenderTextureLayout::SHADER_READ);
+  list->end();
+  EXPECT_EQ(StderrOf([&] {
+              const Swapped failing(vkQueueSubmit, kOutOfMemory);
+              gpu_.queue().execute(list.get());
+            }),
+            "vkQueueSubmit failed with error code 0xFFFFFFFE.\n");
+  // The validation layer sees whether the next barrier starts from the layout that the GPU left.
+  gpu_.Run([&](RenderCommandList& next) {
+    target.Bind(next);
+    next.clearColor(0, ColorOf(kGreen));
+  });
+  EXPECT_THAT(gpu_.ReadPixels(*target.color), testing::Each(kGreen));
+}
+
 TEST_F(RhiFailure, LongFenceWaitIsReportedEveryFiveSecondsOfItsClock) {
   using namespace std::chrono_literals;
   static std::chrono::steady_clock::time_point g_now;
@@ -366,6 +398,39 @@ TEST(RhiDevice, KeepsWithinTheFeaturesAndLimitsOfASmallAdapter) {
   EXPECT_EQ(StderrOf([&] { list->setIndexBuffer(&bytes); }),
             "Refused index buffer: the device has no 8-bit indices.\n");
   list->end();
+}
+
+// Limits that the software adapter always meets; the caller decides what a device without them
+// is good for.
+TEST(RhiDevice, ReportsFewDescriptorSetsAndAQueueWithoutTimestamps) {
+  sarn::test::ValidateVulkan();
+  const auto vulkan = CreateVulkanInterface();
+  ASSERT_NE(vulkan, nullptr);
+  {
+    const auto device = vulkan->createDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_GE(device->getCapabilities().maxBoundDescriptorSets, 5u);
+    EXPECT_TRUE(device->getCapabilities().timestamps);
+  }
+  static PFN_vkGetPhysicalDeviceProperties properties;
+  static PFN_vkGetPhysicalDeviceQueueFamilyProperties families;
+  properties = vkGetPhysicalDeviceProperties;
+  families = vkGetPhysicalDeviceQueueFamilyProperties;
+  const Swapped four_sets(vkGetPhysicalDeviceProperties, [](VkPhysicalDevice adapter, auto* all) {
+    properties(adapter, all);
+    all->limits.maxBoundDescriptorSets = 4;
+  });
+  const Swapped untimed(vkGetPhysicalDeviceQueueFamilyProperties,
+                        [](VkPhysicalDevice adapter, uint32_t* count, auto* all) {
+                          families(adapter, count, all);
+                          for (uint32_t i = 0; all && i < *count; ++i) {
+                            all[i].timestampValidBits = 0;
+                          }
+                        });
+  const auto device = vulkan->createDevice();
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->getCapabilities().maxBoundDescriptorSets, 4u);
+  EXPECT_FALSE(device->getCapabilities().timestamps);
 }
 
 TEST(RhiDevice, IsNullWithoutAnAllocator) {

@@ -1,6 +1,9 @@
 #include "native/renderer/frame_statistics.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "base/log.h"
@@ -64,15 +67,18 @@ void FrameStatistics::Report(const Totals& totals) {
         "for it",
         per_frame(*totals.record_thread_busy_ms), period.record_thread_wait_ms.average());
   }
+  const std::string gpu =
+      gpu_timed_ ? fmt::format("GPU frame {:.2f} ms, idle before {:.2f} ms",
+                               period.gpu_ms.average(), period.gpu_ms.Share(period.gpu_idle_ms))
+                 : std::string("GPU not timed (the queue has no timestamps)");
   SARN_LOG_INFO(
       "[native]   avg acquire {:.2f} submit {:.2f} present {:.2f} idle {:.2f} ms; per frame {:.0f} "
       "render passes ({:.0f} load clears; not: {:.0f} in a pass, {:.0f} partial), {:.0f} barriers; "
-      "submit thread busy {:.2f} ms; GPU frame {:.2f} ms, idle before {:.2f} ms",
+      "submit thread busy {:.2f} ms; {}",
       period.acquire_ms.average(), period.submit_ms.average(), period.present_wait_ms.average(),
       per_frame(period.idle_ms), take(rhi::g_statRenderPasses), take(rhi::g_statLoadClears),
       take(rhi::g_statClearsInPass), take(rhi::g_statClearsPartial), take(rhi::g_statBarriers),
-      per_frame(totals.submitter_busy_ms), period.gpu_ms.average(),
-      period.gpu_ms.Share(period.gpu_idle_ms));
+      per_frame(totals.submitter_busy_ms), gpu);
 }
 
 uint32_t FrameRateMeter::CountFrame(Clock::TimePoint now) {

@@ -37,6 +37,8 @@ class FrameStatistics {
     std::optional<double> record_thread_busy_ms;
   };
 
+  // For a queue without timestamps: the report says that the GPU is not timed.
+  void LeaveOutGpuTimes() { gpu_timed_ = false; }
   void AddIdle(double ms) { period_.idle_ms += ms; }
   // A hitch is logged only with the backend's counters to explain it.
   void AddFrame(uint64_t guest_frame, Clock::TimePoint end, const FrameTimes& times,
@@ -62,6 +64,7 @@ class FrameStatistics {
   Period period_;
   std::optional<Clock::TimePoint> last_frame_end_;
   uint64_t last_gpu_end_ = 0;
+  bool gpu_timed_ = true;
 };
 
 // Frames per second, renewed once a second.

@@ -16,17 +16,20 @@ FrameSubmission::FrameSubmission(rhi::RenderDevice& device, rhi::RenderCommandQu
       frame_list_(queue.createCommandList()),
       present_list_(queue.createCommandList()),
       fence_(device.createCommandFence()),
-      timestamps_(device.createQueryPool(kTimestampCount)) {}
+      timestamps_(device.getCapabilities().timestamps ? device.createQueryPool(kTimestampCount)
+                                                      : nullptr) {}
 
 rhi::RenderCommandList& FrameSubmission::BeginFrameList() {
   frame_list_->begin();
-  frame_list_->resetQueryPool(timestamps_.get(), 0, kTimestampCount);
-  frame_list_->writeTimestamp(timestamps_.get(), kStart);
+  if (timestamps_) {
+    frame_list_->resetQueryPool(timestamps_.get(), 0, kTimestampCount);
+    frame_list_->writeTimestamp(timestamps_.get(), kStart);
+  }
   return *frame_list_;
 }
 
 void FrameSubmission::SubmitFrameList() {
-  frame_list_->writeTimestamp(timestamps_.get(), kEnd);
+  if (timestamps_) frame_list_->writeTimestamp(timestamps_.get(), kEnd);
   frame_list_->end();
   submitter_.Push([this] { queue_.execute(frame_list_.get()); });
 }
@@ -58,7 +61,7 @@ bool FrameSubmission::Wait() {
 }
 
 std::optional<GpuSpan> FrameSubmission::ReadTimestamps() {
-  if (!timestamps_->isValid()) return std::nullopt;
+  if (!rhi::IsValid(timestamps_.get())) return std::nullopt;
   timestamps_->queryResults();
   return GpuSpan{timestamps_->getResults()[kStart], timestamps_->getResults()[kEnd]};
 }

@@ -29,7 +29,7 @@ class FrameSubmission {
   void WaitForPresent() { submitter_.WaitFor(present_job_); }
   // Until the GPU has finished the frame. False when the slot holds none.
   bool Wait();
-  // Of the frame that was waited for.
+  // Of the frame that was waited for. None on a queue without timestamps.
   std::optional<GpuSpan> ReadTimestamps();
 
  private:

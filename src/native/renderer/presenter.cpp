@@ -38,7 +38,9 @@ Presenter::Presenter(rhi::RenderDevice& device, platform::Window& window,
       command_files_({.request_dump = [&requests] { requests.dump.Raise(); },
                       .toggle_menu = menu::OnEscape,
                       .set_in_menu = menu::TestSet,
-                      .set_diag_mode = SetDiagMode}) {}
+                      .set_diag_mode = SetDiagMode}) {
+  if (!device.getCapabilities().timestamps) statistics_.LeaveOutGpuTimes();
+}
 
 Presenter::~Presenter() {
   // The submitter still hands the GPU what it holds, so that every fence is signalled, but the

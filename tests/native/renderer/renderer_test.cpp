@@ -13,10 +13,13 @@
 
 #include "base/paths.h"
 #include "native/renderer/backend_link.h"
+#include "native/renderer/frame_submission.h"
 #include "native/renderer/presenter.h"
+#include "native/renderer/submitter.h"
 #include "support/files.h"
 #include "tests/native/backend/support/guest_heap.h"
 #include "tests/native/backend/support/packet_builder.h"
+#include "tests/native/backend/support/spy_device.h"
 #include "tests/native/renderer/fake_window.h"
 #include "tests/support/gpu.h"
 #include "tests/support/log_lines.h"
@@ -145,6 +148,30 @@ TEST_F(RendererTest, GoesOnPresentingWhenTheBackendFailsToStart) {
   EXPECT_EQ(presents, 3);
   EXPECT_THAT(log_.Containing("backend init failed; showing clear color only"), testing::SizeIs(1));
   EXPECT_THAT(log_.Containing("guest frame"), testing::IsEmpty());
+}
+
+// Vulkan forbids them on a queue whose timestampValidBits is 0.
+TEST_F(RendererTest, WritesNoTimestampOnAQueueWithoutThem) {
+  test::Gpu gpu;
+  test::SpyDevice device(gpu.device());
+  device.capabilities.timestamps = false;
+  static PFN_vkCmdWriteTimestamp write;
+  static std::atomic<uint32_t> stamps;
+  write = vkCmdWriteTimestamp;
+  stamps = 0;
+  const test::Swapped counted(vkCmdWriteTimestamp, [](auto... arguments) {
+    ++stamps;
+    write(arguments...);
+  });
+  Submitter submitter(Clock::Steady());
+  FrameSubmission slot(device, gpu.queue(), submitter);
+  slot.BeginFrameList();
+  slot.SubmitFrameList();
+  submitter.Drain();
+  // The same queue: the frame's list is done once this is.
+  gpu.Run([](rhi::RenderCommandList&) {});
+  EXPECT_EQ(stamps, 0u);
+  EXPECT_FALSE(slot.ReadTimestamps());
 }
 
 TEST_F(RendererTest, TheSettingsFileChoosesVerticalSyncBeforeTheSwapChainStarts) {

@@ -61,6 +61,16 @@ TEST_F(Reports, StatisticsAverageOverThePresentedFramesAndStartAgain) {
           HasSubstr("avg acquire 0.00 submit 0.00 present 0.00 idle 0.00 ms; per frame 0 render")));
 }
 
+TEST_F(Reports, StatisticsSayWhenTheGpuIsNotTimed) {
+  FrameStatistics statistics;
+  statistics.LeaveOutGpuTimes();
+  statistics.AddFrame(7, clock_.Now(), {1, 2, 0.5, 3, 1, 4}, FrameStats{});
+  statistics.Report({300, 299, 1, 7});
+  EXPECT_THAT(log_.Containing("[native]   avg acquire"),
+              ElementsAre(EndsWith("submit thread busy 7.00 ms; GPU not timed (the queue has no "
+                                   "timestamps)")));
+}
+
 TEST_F(Reports, FrameRateIsRenewedAfterASecond) {
   FrameRateMeter meter(clock_.Now());
   for (int frame = 0; frame < 59; ++frame) EXPECT_EQ(meter.CountFrame(clock_.Now() + 999ms), 0);

@@ -35,6 +35,8 @@ constexpr rhi::RenderDescriptorSetDesc kSamplerSet = {&kSamplerRange, 1, true, k
 // The texture array is bound once for each dimension that guest shaders declare it with.
 constexpr uint32_t kTextureSets = 3;
 constexpr uint32_t kSamplerSetIndex = 3;
+// The texture sets, the sampler set and the constants, which phone shaders read from a set.
+constexpr uint32_t kLayoutSets = kTextureSets + 2;
 
 // The position, 16 texture coordinates and 2 colours. Vulkan promises only 64.
 constexpr uint32_t kRectGsInputComponents = 4 * (1 + 16 + 2);
@@ -55,16 +57,27 @@ bool WantsRectGs(const rhi::RenderDeviceCapabilities& capabilities) {
 }
 
 bool HasRequiredFeatures(const rhi::RenderDeviceCapabilities& capabilities) {
-  if (capabilities.descriptorIndexing && capabilities.bufferDeviceAddress) return true;
-  SARN_LOG_ERROR("[native] the device lacks {}", capabilities.descriptorIndexing
-                                                     ? "buffer device addresses"
-                                                     : "descriptor indexing");
-  return false;
+  if (!capabilities.descriptorIndexing || !capabilities.bufferDeviceAddress) {
+    SARN_LOG_ERROR("[native] the device lacks {}", capabilities.descriptorIndexing
+                                                       ? "buffer device addresses"
+                                                       : "descriptor indexing");
+    return false;
+  }
+  // Vulkan promises only four.
+  if (capabilities.maxBoundDescriptorSets < kLayoutSets) {
+    SARN_LOG_ERROR(
+        "[native] the device binds {} descriptor sets (maxBoundDescriptorSets), fewer "
+        "than the {} of the pipeline layout",
+        capabilities.maxBoundDescriptorSets, kLayoutSets);
+    return false;
+  }
+  return true;
 }
 
 bool CreateSetsAndLayout(DeviceObjects& objects) {
   const rhi::RenderDescriptorSetDesc sets[] = {TextureSetDesc(), TextureSetDesc(), TextureSetDesc(),
                                                kSamplerSet, ConstantSetDesc()};
+  static_assert(sizeof sets / sizeof sets[0] == kLayoutSets);
   const rhi::RenderPushConstantRange push_constants = {.set = kConstantSet,
                                                        .size = sizeof(PushConstants)};
   objects.texture_set = objects.device.createDescriptorSet(TextureSetDesc());

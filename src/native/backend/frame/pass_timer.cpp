@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/log.h"
 #include "native/backend/frame/cvars.h"
@@ -26,6 +27,12 @@ void PassTimer::PassStamp(rhi::RenderCommandList& list, std::string_view label) 
 void PassTimer::StartFrame(rhi::RenderCommandList& list, uint32_t slot) {
   Stamps& stamps = slots_[slot];
   if (!SARN_GET(sarn_native_pass_gpu_times) || !stamps.labels.empty()) return;
+  if (!device_.getCapabilities().timestamps) {
+    if (!std::exchange(told_untimed_, true)) {
+      SARN_LOG_INFO("[native] GPU by pass kind: not timed, the queue has no timestamps");
+    }
+    return;
+  }
   if (!stamps.pool) stamps.pool = device_.createQueryPool(kQueries);
   if (!rhi::IsValid(stamps.pool.get())) return;
   timed_ = &stamps;

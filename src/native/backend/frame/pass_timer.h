@@ -14,7 +14,8 @@
 namespace sarn::native {
 
 // Measures the GPU time between pass boundaries (sarn_native_pass_gpu_times) and logs it by label
-// once per statistics period. Render thread only.
+// once per statistics period; on a queue without timestamps it says so once and writes none.
+// Render thread only.
 class PassTimer {
  public:
   explicit PassTimer(rhi::RenderDevice& device) : device_(device) {}
@@ -48,6 +49,7 @@ class PassTimer {
   Stamps* timed_ = nullptr;
   std::map<std::string, Total> totals_;
   uint32_t timed_frames_ = 0;
+  bool told_untimed_ = false;
 };
 
 }  // namespace sarn::native

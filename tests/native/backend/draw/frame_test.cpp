@@ -30,6 +30,8 @@ TEST(BackendStart, FailsOnAnUnusableDevice) {
   const std::function<void(SpyDevice&)> defects[] = {
       [](SpyDevice& device) { device.capabilities.descriptorIndexing = false; },
       [](SpyDevice& device) { device.capabilities.bufferDeviceAddress = false; },
+      // Vulkan's minimum, and that of many phones.
+      [](SpyDevice& device) { device.capabilities.maxBoundDescriptorSets = 4; },
       [](SpyDevice& device) { device.refuse_buffers = true; },
       [](SpyDevice& device) { device.refuse_textures = true; },
       [](SpyDevice& device) { device.refuse_pipelines = true; },
@@ -49,6 +51,17 @@ TEST(BackendStart, FailsOnAnUnusableDevice) {
     EXPECT_FALSE(harness.initialized()) << &defect - defects;
     EXPECT_FALSE(warmup_file(harness)) << &defect - defects;
   }
+}
+
+TEST(BackendStart, NamesTheLimitOfDescriptorSets) {
+  const LogLines log;
+  BackendHarness harness({.prepare_device = [](SpyDevice& device) {
+    device.capabilities.maxBoundDescriptorSets = 4;
+  }});
+  EXPECT_FALSE(harness.initialized());
+  EXPECT_THAT(log.Containing("the device binds 4 descriptor sets (maxBoundDescriptorSets), fewer "
+                             "than the 5 of the pipeline layout"),
+              SizeIs(1));
 }
 
 TEST(BackendStart, ClampsTheRenderScale) {
@@ -113,6 +126,14 @@ TEST_P(Frames, AFrameThatLosesDrawsIsHeldForALimitedRun) {
   EXPECT_EQ(Shown(kGreen, true), kGreen);
   harness_.SetCvar("sarn_native_hold_lost_frames", "true");
   EXPECT_EQ(Shown(kBlue, true), kBlue) << "the copy is out of date";
+}
+
+// A dump is of what the frame drew, holes and all.
+TEST_P(Frames, ADumpedFrameThatLosesDrawsShowsItselfAndNotTheHeldCopy) {
+  EXPECT_EQ(Shown(kRed, false), kRed);
+  harness_.backend().RequestDump();
+  EXPECT_EQ(Shown(kGreen, true), kGreen);
+  EXPECT_THAT(log_.Containing("showing the previous frame instead"), IsEmpty());
 }
 
 TEST_P(Frames, TheHeldCopyIsReplacedWhileEarlierFramesStillUseIt) {
@@ -407,6 +428,28 @@ TEST(BackendReports, AFrameOfTooManyPassesKeeps1023StampsAndChargesNothingToTheL
   }
   EXPECT_THAT(log.Containing(" ms  pass (1021.0 passes)"), SizeIs(1));
   EXPECT_THAT(log.Containing(" ms  frame start (1.0 passes)"), SizeIs(1));
+}
+
+// Vulkan forbids timestamps on a queue whose timestampValidBits is 0.
+TEST(BackendReports, PassTimesAreLeftOutOnAQueueWithoutTimestamps) {
+  Gpu gpu;
+  SpyDevice device(gpu.device());
+  device.capabilities.timestamps = false;
+  const ScopedCvar on("sarn_native_pass_gpu_times", "true");
+  const LogLines log;
+  PassTimer timer(device);
+  for (uint32_t frame = 0; frame < 300; ++frame) {
+    gpu.Run([&](rhi::RenderCommandList& list) {
+      timer.StartFrame(list, frame % 2);
+      EXPECT_FALSE(timer.timing());
+      timer.PassStamp(list, "pass");
+      timer.FinishFrame(list);
+    });
+    timer.Collect(frame % 2);
+  }
+  EXPECT_THAT(log.Containing("GPU by pass kind: not timed, the queue has no timestamps"),
+              SizeIs(1));
+  EXPECT_THAT(log.Containing("GPU by pass kind, ms per frame"), IsEmpty());
 }
 
 TEST(BackendReports, APassThatAQueryEndedBeginsAgainForTheReason) {

@@ -1,11 +1,16 @@
 // Where a draw's vertices and indices come from, and how long their host copies last.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <numeric>
 
+#include "native/backend/frame/frame.h"
+#include "native/backend/frame/frame_slot.h"
 #include "native/backend/frame/upload_ring.h"
 #include "native/backend/geometry/conversion_scratch.h"
+#include "native/backend/geometry/guest_buffers.h"
 #include "native/packet/draw_data.h"
 #include "native/xenos/byte_swap.h"
 #include "tests/native/backend/deferred/transcript_list.h"
@@ -349,6 +354,144 @@ TEST_P(Geometry, ACachedStreamIsLengthenedForADrawThatNamesMoreOfIt) {
   EXPECT_GE(checked, 2u);
 }
 
+// New upload memory holds this byte, which as a colour is a grey with red and blue in it: nothing
+// drawn here has either, so any of them is a byte that the backend read without writing it.
+constexpr uint8_t kFreshByte = 0x7F;
+
+class FreshMemory : public testing::TestWithParam<platform::Host> {
+ protected:
+  // The strip corners of each rectangle in turn, as kFloat2 positions.
+  static std::vector<uint8_t> Strips(const PacketBuilder& frame,
+                                     std::initializer_list<Rect> rects) {
+    std::vector<uint8_t> bytes(rects.size() * 4 * 8);
+    game::VertexPacker packer(bytes.data());
+    for (const Rect& rect : rects) {
+      for (uint32_t i = 0; i < 4; ++i) {
+        const Float4 clip = frame.Clip(i % 2 ? rect.x2 : rect.x1, i / 2 ? rect.y2 : rect.y1);
+        packer.Put(Type::kFloat2, clip[0], clip[1]);
+      }
+    }
+    return bytes;
+  }
+
+  // Green colours in stream 0, from the packet or from guest memory, and positions in stream 1.
+  static DrawCommand Colored(BackendHarness& harness, PacketBuilder& frame,
+                             const std::vector<uint8_t>& positions, uint32_t colors,
+                             bool inline_colors) {
+    std::vector<uint8_t> bytes(4 * colors);
+    game::VertexPacker packer(bytes.data());
+    for (uint32_t i = 0; i < colors; ++i) packer.Put(Type::kColor, 0, 1, 0, 1);
+    DrawCommand draw;
+    Declare(draw, {{0, 0, Type::kColor, Usage::kColor}, {1, 0, Type::kFloat2, Usage::kPosition}});
+    const auto size = static_cast<uint32_t>(bytes.size());
+    draw.streams[0] = {inline_colors ? 0 : harness.guest().Store(bytes), size, 0, 4, 2};
+    if (inline_colors) {
+      draw.inline_data = true;
+      draw.inline_vertex_offset = frame.Append(bytes);
+      draw.inline_vertex_bytes = size;
+    }
+    draw.streams[1] = {harness.guest().Store(positions), static_cast<uint32_t>(positions.size()), 0,
+                       8, 2};
+    return draw;
+  }
+};
+SARN_FOR_BOTH_HOSTS(FreshMemory);
+
+// Vertices past a stream's data are zero, which is transparent black; the checked draw is the
+// frame's last, so that nothing after it writes the upload memory that follows its own.
+TEST_P(FreshMemory, NoDrawReadsUploadBytesThatItDidNotWrite) {
+  constexpr Rect kFirst = {16, 8, 48, 40}, kSecond = {64, 8, 96, 40};
+  struct Case {
+    const char* what;
+    std::function<void(BackendHarness&, PacketBuilder&)> frame;
+    std::optional<Rect> green;
+    std::optional<Rect> transparent;
+    std::map<std::string, std::string> cvars;
+  };
+  const auto past_a_guest_stream = [&](BackendHarness& harness, PacketBuilder& frame) {
+    DrawCommand draw = Colored(harness, frame, Strips(frame, {kFirst, kSecond}), 4, false);
+    draw.primitive = kTriangleStrip;
+    draw.start = 4;
+    draw.count = 4;
+    frame.Draw(draw);
+  };
+  const Case cases[] = {
+      {"indices that the base vertex moves past the colours",
+       [&](BackendHarness& harness, PacketBuilder& frame) {
+         DrawCommand draw = Colored(harness, frame, Strips(frame, {kFirst, kSecond}), 4, true);
+         draw.primitive = kTriangleList;
+         draw.count = 6;
+         draw.base_vertex = 4;
+         const std::vector<uint8_t> indices = PackIndices({0, 1, 2, 2, 1, 3}, false);
+         draw.indexed = true;
+         draw.ib_address = harness.guest().Store(indices);
+         draw.ib_size = indices.size();
+         frame.Draw(draw);
+       },
+       std::nullopt, kSecond},
+      {"a strip past the end of a guest stream", past_a_guest_stream, std::nullopt, kSecond},
+      // Without the scratch, whose bytes are zero until a larger conversion has used them.
+      {"a strip past the end of a guest stream converted in place",
+       past_a_guest_stream,
+       std::nullopt,
+       kSecond,
+       {{"sarn_native_direct_convert", "true"}}},
+      {"a quad whose last vertex has no colour",
+       [&](BackendHarness& harness, PacketBuilder& frame) {
+         std::vector<uint8_t> quad = Strips(frame, {kFirst});
+         std::swap_ranges(&quad[16], &quad[24], &quad[24]);
+         DrawCommand draw = Colored(harness, frame, quad, 3, true);
+         draw.primitive = kQuadList;
+         draw.count = 4;
+         frame.Draw(draw);
+       },
+       std::nullopt, std::nullopt},
+      // The first cannot be drawn; the second's fourth corner must still be its own.
+      {"a rect after one that cannot be drawn, for a shader that fetches for itself",
+       [&](BackendHarness& harness, PacketBuilder& frame) {
+         frame.SetShaders(harness.Install(
+             "r0 = vfetchIndirect(kColor0, iVertexId); oPos = iPosition0; oColor0 = r0;",
+             "oC0 = c0;"));
+         frame.SetPixelConstant(0, ColorOf(kGreen));
+         std::vector<uint8_t> corners(3 * 8);
+         game::VertexPacker nan(corners.data());
+         for (int i = 0; i < 3; ++i) nan.Put(Type::kFloat2, NAN, NAN);
+         const std::vector<uint8_t> square = Strips(frame, {kFirst});
+         corners.insert(corners.end(), square.begin(), square.begin() + 3 * 8);
+         DrawCommand draw = Colored(harness, frame, corners, 6, false);
+         draw.primitive = kRectList;
+         draw.count = 6;
+         frame.Draw(draw);
+       },
+       kFirst,
+       std::nullopt,
+       {{"sarn_native_rect_gs", "false"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BackendHarness harness(
+        {.host = GetParam(),
+         .cvars = c.cvars,
+         .check_synchronization = true,
+         .prepare_device = [](SpyDevice& device) { device.fresh_upload_byte = kFreshByte; }});
+    PacketBuilder frame;
+    frame.SetShaders(harness.Install("oC0 = iColor0;"));
+    frame.Clear(kClearColor, kBlack);
+    c.frame(harness, frame);
+    const Picture picture = harness.Show(frame);
+    EXPECT_EQ(std::ranges::count_if(picture.texels,
+                                    [](uint32_t argb) { return (argb & 0x00FF00FF) != 0; }),
+              0);
+    if (c.green) {
+      EXPECT_EQ(picture.RectOf(kGreen), c.green);
+    }
+    if (c.transparent) {
+      EXPECT_EQ(picture.RectOf(0), c.transparent);
+    }
+    EXPECT_GT(picture.Count(kGreen) + picture.Count(0), 0u);
+  }
+}
+
 TEST_P(Geometry, IndicesBeyondTheDataAreNotRead) {
   DrawCommand list = GuestRect(kSquare, kTriangleList);
   SetIndices(list, {0, 1, 2, 2, 1, 3});
@@ -524,6 +667,47 @@ TEST_P(Geometry, IdleBuffersAreReleasedAndComeBackWhenDrawnAgain) {
   EXPECT_EQ(Show(), before);
   // The two, the rect's, and the upload ring of the slot that had drawn nothing so far.
   EXPECT_EQ(harness_.device().buffers_made, 4u);
+}
+
+// One guest buffer read two ways in a frame, as by two vertex declarations, whose seeds a cheap mix
+// of the record hardly tells apart: here they differ in the top bit alone.
+TEST(GuestBuffersTest, OneBufferConvertedTwoWaysInAFrameKeepsBothCopies) {
+  Gpu gpu;
+  FrameSlot slot(gpu.device());
+  PreHasher pre_hasher;
+  ConversionScratch scratch;
+  GuestBuffers buffers(gpu.device(), pre_hasher, scratch);
+  const std::vector<uint8_t> guest(64, 7);
+  const StreamDesc record = {0x10000, 64, 0, 16, 2};
+  constexpr uint64_t kSeed = 0x1234;
+  std::vector<uint8_t> conversions;
+  const auto convert = [&](uint8_t way) {
+    return [&conversions, way](uint8_t* target) {
+      conversions.push_back(way);
+      std::fill_n(target, 64, way);
+    };
+  };
+  BoundState bound;
+  PassLog passes(false);
+  PassTimer timer(gpu.device());
+  FrameStats stats;
+  PeriodStats period;
+  gpu.Run([&](rhi::RenderCommandList& list) {
+    Frame frame = {
+        list,   1,     0,     {},    PhysicalMemory::OfRuntime(), slot.upload, slot.retired, bound,
+        passes, timer, stats, period};
+    buffers.StartFrame();
+    const rhi::RenderBuffer* first =
+        buffers.GuestBuffer(frame, {BufferName(record, kSeed), 0x10000, guest, 64}, convert(1));
+    const rhi::RenderBuffer* second = buffers.GuestBuffer(
+        frame, {BufferName(record, kSeed ^ uint64_t{1} << 63), 0x10000, guest, 64}, convert(2));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(
+        buffers.GuestBuffer(frame, {BufferName(record, kSeed), 0x10000, guest, 64}, convert(3)),
+        first);
+  });
+  EXPECT_EQ(conversions, (std::vector<uint8_t>{1, 2}));
+  slot.retired.Release();
 }
 
 TEST(UploadRingTest, AlignsMovesToANewChunkAndRefusesWhatFitsNone) {

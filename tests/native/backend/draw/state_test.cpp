@@ -48,6 +48,42 @@ TEST_P(State, DepthTestHidesWhatLiesBehindUnlessItIsOffset) {
   EXPECT_EQ(picture.RectOf(kGreen), (Rect{40, 0, 60, 40}));
 }
 
+// A pipeline without depth has no depth bias of its own to keep: the next one with depth is given
+// the bias again, though it has not changed.
+TEST_P(State, TheDepthBiasIsSetAgainAfterAPipelineWithoutDepth) {
+  frame_.Set(kDepthControl, kDepthLess);
+  frame_.FillRect({0, 0, 40, 40}, kRed, 0.5);
+  frame_.Set(kModeControl, 1 << 11);
+  frame_.SetFloat(kPolyOffsetFrontOffset, -0.001f);
+  frame_.FillRect({48, 0, 64, 16}, kBlue, 0.5);
+  frame_.Set(kDepthControl, 0);
+  frame_.FillRect({48, 32, 64, 48}, kWhite);
+  frame_.Set(kDepthControl, kDepthLess);
+  frame_.FillRect({0, 0, 40, 40}, kGreen, 0.5);
+  EXPECT_EQ(Show().RectOf(kGreen), (Rect{0, 0, 40, 40}));
+}
+
+// Depth steps of 24-bit depth: an offset of 1/1024 is 16384 of them, less one 1024th.
+TEST_P(State, TheDepthBiasSettingsScaleTheGuestsPolygonOffset) {
+  const LogLines log;
+  harness_.SetCvar("sarn_native_depth_bias_scale", "0.5");
+  harness_.SetCvar("sarn_native_depth_slope_scale", "3");
+  const auto shown = [&] {
+    frame_.Set(kDepthControl, kDepthLess);
+    frame_.Set(kModeControl, 0);
+    frame_.FillRect(kSquare, kRed, 0.5);
+    frame_.Set(kModeControl, 1 << 11);
+    frame_.SetFloat(kPolyOffsetFrontOffset, -1.0f / 1024);
+    frame_.SetFloat(kPolyOffsetFrontScale, 32);
+    frame_.FillRect(kSquare, kGreen, 0.5);
+    return Show().At(20, 20);
+  };
+  EXPECT_EQ(shown(), kGreen);
+  EXPECT_THAT(log.Containing("polygon offset -8192 slope 6: vs"), testing::SizeIs(1));
+  harness_.SetCvar("sarn_native_depth_bias_scale", "0");
+  EXPECT_EQ(shown(), kRed);
+}
+
 TEST_P(State, ADepthOnlyDrawMarksTheStencilInsideThePassOrInItsOwn) {
   constexpr uint32_t kReplaceOnPass = 2 << 14;
   std::map<std::string, uint32_t> passes;

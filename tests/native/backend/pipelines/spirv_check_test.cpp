@@ -51,6 +51,19 @@ Module WithName(const Module& module, std::string_view name) {
   return renamed;
 }
 
+// The entry point ends with "main" and no NUL; the words after it become OpNops, the first byte of
+// which is a NUL outside the name.
+Module NameWithoutItsNul(Module module) {
+  constexpr uint32_t kOpNop = 1 << 16;
+  const size_t at = EntryPointName(module) - 3;
+  const uint32_t words = LoadLittle<uint32_t>(&module[at * 4]) >> 16;
+  StoreLittle<uint32_t>(&module[at * 4], 4 << 16 | 15);
+  for (size_t word = at + 4; word < at + words; ++word) {
+    StoreLittle<uint32_t>(&module[word * 4], kOpNop);
+  }
+  return module;
+}
+
 TEST(SpirvModuleFault, LetsOnlyAWholeModuleOfItsOwnStageThrough) {
   EXPECT_EQ(SpirvModuleFault(Vertex(), kVertex), std::nullopt);
   EXPECT_EQ(SpirvModuleFault(Pixel(), kPixel), std::nullopt);
@@ -85,6 +98,7 @@ TEST(SpirvModuleFault, LetsOnlyAWholeModuleOfItsOwnStageThrough) {
       {"entry point named longer", WithName(Pixel(), "mainmain"), kPixel,
        "entry point not named main"},
       {"word count 0", WithWord(Vertex(), 5, 0x00000011), kVertex, "instructions run past the end"},
+      {"name without its NUL", NameWithoutItsNul(Vertex()), kVertex, "entry point not named main"},
   };
   for (const auto& damaged : kDamaged) {
     const std::optional<std::string_view> fault = SpirvModuleFault(damaged.module, damaged.stage);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "render_interface/device.h"
@@ -37,6 +38,9 @@ class SpyDevice : public rhi::RenderDevice {
   std::function<void(rhi::RenderTextureDesc&)> before_texture;
   // Sees each texture that was made.
   std::function<void(rhi::RenderTexture&, const rhi::RenderTextureDesc&)> after_texture;
+  // Fills each new buffer of the upload heap, as a driver may leave fresh memory: this one zeroes
+  // it, which hides a read of bytes that nobody wrote.
+  std::optional<uint8_t> fresh_upload_byte;
 
   template <typename Object>
   using Made = std::unique_ptr<Object>;
@@ -46,6 +50,11 @@ class SpyDevice : public rhi::RenderDevice {
     const bool refused = refuse_buffers || (refuses_buffer && refuses_buffer(desc));
     Made<rhi::RenderBuffer> buffer =
         device_.createBuffer(refused ? rhi::RenderBufferDesc{.size = 0} : desc);
+    if (fresh_upload_byte && desc.heapType == rhi::RenderHeapType::UPLOAD &&
+        rhi::IsValid(buffer.get())) {
+      if (void* data = buffer->map()) std::memset(data, *fresh_upload_byte, desc.size);
+      buffer->unmap();
+    }
     if (after_buffer && buffer) after_buffer(*buffer, desc);
     return buffer;
   }

@@ -150,6 +150,19 @@ TEST_P(Resolves, FourSamplesAreAveraged) {
   EXPECT_EQ(picture.At(48, 20), 0xFF640000);
 }
 
+// Whatever the destination's format: the samples are averaged in the source's own.
+TEST_P(Resolves, AFourSampleSourceKeepsItsHostFormatInTheDestination) {
+  frame_.SetSurface(64, 64, 2);
+  frame_.SetColorTarget(0, 0, kTargetHalf4);
+  Fill(kSmall, {2, 0.5f, 0.25f, 1});
+  frame_.Present(harness_.NewTexture({k8888, 8, 8}));
+  rhi::RenderTexture* const resolved = Finish();
+  ASSERT_NE(resolved, nullptr);
+  EXPECT_EQ(Gpu::DescOf(*resolved).format, rhi::RenderFormat::R16G16B16A16_FLOAT);
+  EXPECT_THAT(harness_.gpu().ReadPixels<Words>(*resolved).at(0),
+              ElementsAre(0x4000, 0x3800, 0x3400, 0x3C00));
+}
+
 TEST_P(Resolves, SixteenBitFixedPointKeepsItsRange) {
   frame_.SetColorTarget(0, 0, kTargetFixed16);
   Fill(kSmall, {8, -32, 0, 32});

@@ -160,6 +160,30 @@ TEST_P(Targets, TheBottomOfASplitSurfaceComesFromTheSurfaceThatSharesItsTiles) {
   EXPECT_EQ(picture.RectOf(kBlue), (Rect{0, 700, 1280, 720}));
 }
 
+// The copy runs when the surface is first selected in the frame, and draws after it stay.
+TEST_P(Targets, TheBottomOfASplitSurfaceIsCopiedOnceAFrame) {
+  constexpr int32_t kSplit = 512;
+  constexpr uint32_t kBottomTiles = 1280 / 80 * (kSplit / 16);
+  frame_.Clear(kClearColor, kRed);
+  Place(frame_.Resolve(harness_.NewTexture({.width = 1280, .height = 720})), {0, kSplit, 1280, 720},
+        0, kSplit);
+  frame_.SetColorTarget(0, kBottomTiles);
+  frame_.Clear(kClearColor, kGreen);
+  Place(frame_.Resolve(harness_.NewTexture({.width = 1280, .height = 720})), {0, 0, 1280, kSplit},
+        0, 0);
+  frame_.SetColorTarget(0, 0);
+  frame_.FillRect({0, 700, 1280, 720}, kBlue);
+  // Away and back: the surface is selected again.
+  frame_.SetColorTarget(0, kBottomTiles);
+  frame_.FillRect({0, 0, 16, 16}, kWhite);
+  frame_.SetColorTarget(0, 0);
+  frame_.FillRect({0, 0, 1280, 20}, kWhite);
+  const Picture picture = ShowScreen();
+  EXPECT_EQ(picture.RectOf(kGreen), (Rect{0, kSplit, 1280, 700}));
+  EXPECT_EQ(picture.RectOf(kBlue), (Rect{0, 700, 1280, 720}));
+  EXPECT_THAT(log_.Containing("tile alias: surface 000 rows 512-"), SizeIs(1));
+}
+
 TEST_P(Targets, SampleCountsAndShadingRatesReachTheDevice) {
   // The software driver has neither two samples nor shading rates: the frame is only written down.
   std::vector<uint32_t> sample_counts;

@@ -1,5 +1,6 @@
 #include <random>
 
+#include "base/guest_memory.h"
 #include "native/backend/frame/upload_ring.h"
 #include "tests/native/backend/targets/resource_scene.h"
 
@@ -155,6 +156,25 @@ TEST_P(Textures, SmallTexturesAndExactCachingShowAChangeInTheNextFrame) {
     large.Paint(argb, 0, 100, 101);
     EXPECT_EQ(Sample(large).At(0, 12), argb);
   }
+}
+
+TEST_P(Textures, AWriteThatTheWatchMissesShowsWithin64Frames) {
+  harness_.SetCvar("sarn_native_write_watch", "true");
+  StartTheWatch();
+  ASSERT_TRUE(native::write_watch::Enabled());
+  GuestTexture texture(harness_, {k8888, 64, 64});
+  texture.Paint(kRed);
+  EXPECT_EQ(Sample(texture).At(0, 0), kRed);
+  // Past the watch, as a device would write.
+  game::TextureTiler({k8888, 64, 64})
+      .Fill(PhysicalMemory::OfRuntime().From(AddressOf(texture)).data(), 0,
+            [](auto...) { return Texel(kGreen); });
+  for (int frame = 0; frame < 62; ++frame) {
+    native::FramePacket empty;
+    harness_.Submit(empty);
+  }
+  EXPECT_EQ(Sample(texture).At(0, 0), kRed) << "a watched texture is not read";
+  EXPECT_EQ(Sample(texture).At(0, 0), kGreen);
 }
 
 TEST_P(Textures, AChangeOfPaddingAloneUploadsNothing) {
