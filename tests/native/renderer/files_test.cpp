@@ -1,4 +1,5 @@
 // The files that the renderer reads and writes.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "base/cvar.h"
@@ -126,6 +127,19 @@ TEST_F(RendererFiles, ReplayKeepsNinetyFramesAndStartsAnew) {
   EXPECT_TRUE(test::WaitUntil([&] { return SplitLines(index("000101")).size() == 90; }));
   EXPECT_TRUE(index("000101").starts_with("frame_000010.ppm: old\n"));
   EXPECT_TRUE(test::WaitUntil([&] { return index("000102") == "frame_000100.ppm: new\n"; }));
+}
+
+TEST_F(RendererFiles, PipelineCacheIsReadOnlyFromARegularFileWithinItsLimit) {
+  ASSERT_TRUE(CreateFolders(PipelineCacheFile::Path().parent_path()));
+  std::filesystem::create_symlink("/dev/zero", PipelineCacheFile::Path());
+  EXPECT_THAT(PipelineCacheFile::Load(), IsEmpty());
+  std::filesystem::remove(PipelineCacheFile::Path());
+  ASSERT_TRUE(WriteFileText(PipelineCacheFile::Path(), ""));
+  // Sparse: it takes no room on the disk.
+  std::filesystem::resize_file(PipelineCacheFile::Path(), PipelineCacheFile::kMaxFileBytes + 1);
+  EXPECT_THAT(PipelineCacheFile::Load(), IsEmpty());
+  EXPECT_THAT(log_.Containing("pipeline cache not read from"),
+              ElementsAre(EndsWith(": not a regular file"), EndsWith(": larger than its limit")));
 }
 
 TEST_F(RendererFiles, PipelineCacheIsSavedAfterNewsAndAtMostEveryTwentySeconds) {
