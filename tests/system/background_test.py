@@ -8,7 +8,7 @@ import struct
 import subprocess
 
 import scene_pictures
-from harness import game_image, wait_for
+from harness import WINDOWS, game_image, wait_for
 from playing import PlainHost, close, game_window, show
 
 PENUMBRA = "ps_D258EBE32001470C"
@@ -154,3 +154,28 @@ def test_a_damaged_container_that_a_full_disk_cut_short_is_saved_again(tmp_path,
     assert container.read_bytes() == whole
     assert f"{container.name}: {len(whole) // 2} of its {len(whole)} bytes" in host.log()
     assert "failed to compile" not in host.log()
+
+
+def test_two_hosts_in_one_folder_compile_side_by_side(tmp_path, desktop):
+    """Both meet the same shaders, and their tools finish them at the same moment."""
+    desktop.start_window_manager()
+    first = PlainHost(tmp_path, desktop, "streaming")
+    second = first.twin("second")
+    env = wrap_glslang(tmp_path, hold_until(tmp_path / "go"))
+    hosts = (first.start(env), second.start(env))
+    for host in hosts:
+        host.wait_for_log("shaders not ready")
+    (tmp_path / "go").touch()
+
+    def all_drawn(host):
+        assert "failed to compile" not in host.log()
+        return "(0 vs / 0 ps without SPIR-V" in host.log()
+
+    for host in hosts:
+        host.wait_for(lambda: all_drawn(host), "every shader compiled")
+    windows = desktop.xdotool("search", "--onlyvisible", "--name", "^Sarn$" if WINDOWS else "^sarn ")
+    assert len(windows.split()) == 2
+    for window in windows.split():
+        desktop.wmctrl("-i", "-c", window)
+    assert [host.wait() for host in hosts] == [0, 0]
+    assert not [*tmp_path.glob("spirv/*.tmp"), *tmp_path.glob("shader_cache/*.tmp")]
