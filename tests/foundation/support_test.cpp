@@ -80,16 +80,5 @@ TEST(Files, BoundedReadTakesARegularFileUpToItsLimitAndNothingElse) {
   EXPECT_EQ(error.message(), "not a regular file");
 }
 
-TEST(Files, LinksAreFollowedToTheFileTheyName) {
-  const test::TempFolder folder;
-  ASSERT_TRUE(CreateFolders(folder / "real"));
-  std::filesystem::create_symlink("real/file", folder / "first");
-  std::filesystem::create_symlink(folder / "first", folder / "second");
-  std::filesystem::create_symlink("loop", folder / "loop");
-  EXPECT_EQ(FollowLinks(folder / "second"), folder / "real/file");
-  EXPECT_EQ(FollowLinks(folder / "real"), folder / "real");
-  EXPECT_EQ(FollowLinks(folder / "loop"), folder / "loop");
-}
-
 }  // namespace
 }  // namespace sarn

@@ -7,7 +7,7 @@ look at stay in their folders.
 import os
 import socket
 
-from harness import BIN, PATIENCE, WINDOWS, Host, mount_namespace
+from harness import BIN, PATIENCE, WINDOWS, Host, mount_namespace, program_path
 from playing import close, command, game_window
 
 SETTINGS = [
@@ -227,8 +227,8 @@ def test_menu_starts_with_the_defaults_over_a_settings_file_that_is_no_plain_fil
     desktop.start_window_manager()
     host = Host(tmp_path, desktop, "still")
     file = host.folder / "sarn_settings.ini"
-    # What the Windows host is told of a device or a FIFO differs, but it is no readable file.
-    not_regular = "" if WINDOWS else "not a regular file"
+    # Wine shows the Windows host a device or a FIFO as an empty file, which it reads as such.
+    not_regular = None if WINDOWS else "not a regular file"
     for make, reason in ((lambda: file.symlink_to("/dev/zero"), not_regular),
                          (lambda: os.mkfifo(file), not_regular),
                          (lambda: file.write_text("sarn_fps_limit=45\n" + "#" * 2**20),
@@ -238,8 +238,8 @@ def test_menu_starts_with_the_defaults_over_a_settings_file_that_is_no_plain_fil
         host.start(sarn_touch_controls=False, sarn_fps_limit=30)
         host.wait_for_log("[native] fence copies")
         close(host, game_window(host))
-        assert "[native] settings not read from " in host.log()
-        assert f"sarn_settings.ini: {reason}" in host.log()
+        if reason:
+            assert f"[native] settings not read from {program_path(file)}: {reason}" in host.log()
         assert "(sarn_settings.ini)" not in host.log()
 
 

@@ -112,9 +112,10 @@ TEST_F(Settings, OnlyARegularFileOfAtMostAMebibyteIsReadAndTheLogSaysWhatWasNot)
   EXPECT_EQ(SARN_GET(sarn_fps_limit), 45);
 }
 
-TEST_F(Settings, ASaveGoesThroughALinkToTheFileItNames) {
+TEST_F(Settings, ASaveGoesThroughLinksToTheFileTheyName) {
   WriteFileText("elsewhere/mine.ini", "sarn_fps_limit=45\n");
-  std::filesystem::create_symlink("elsewhere/mine.ini", kFile);
+  std::filesystem::create_symlink("mine.ini", "elsewhere/link");
+  std::filesystem::create_symlink(std::filesystem::absolute("elsewhere/link"), kFile);
   LoadSettings();
   EXPECT_EQ(SARN_GET(sarn_fps_limit), 45);
   TestSet("sarn_fps_limit", "60");
