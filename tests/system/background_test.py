@@ -157,15 +157,20 @@ def test_a_damaged_container_that_a_full_disk_cut_short_is_saved_again(tmp_path,
 
 
 def test_two_hosts_in_one_folder_compile_side_by_side(tmp_path, desktop):
-    """Both meet the same shaders, and their tools finish them at the same moment."""
+    """Both compile every shader, and each shader in both at the same moment: the HLSL compiler
+    of either host goes on only when the other's has come as far with the same shader."""
     desktop.start_window_manager()
-    first = PlainHost(tmp_path, desktop, "streaming")
+    first = PlainHost(tmp_path, desktop, "streaming", shaders=24)
     second = first.twin("second")
-    env = wrap_glslang(tmp_path, hold_until(tmp_path / "go"))
+    met = tmp_path / "met"
+    met.mkdir()
+    env = wrap_glslang(tmp_path, f"""for word; do if [ -s "$word" ]; then input=$word; fi; done
+        shader=$(cksum <"$input" | cut -d ' ' -f 1)
+        touch '{met}'/$shader.$$
+        while [ $(ls '{met}' | grep -c "^$shader[.]") -lt 2 ]; do
+          kill -0 $PPID || exit 1; sleep 0.01
+        done""")
     hosts = (first.start(env), second.start(env))
-    for host in hosts:
-        host.wait_for_log("shaders not ready")
-    (tmp_path / "go").touch()
 
     def all_drawn(host):
         assert "failed to compile" not in host.log()
@@ -178,4 +183,5 @@ def test_two_hosts_in_one_folder_compile_side_by_side(tmp_path, desktop):
     for window in windows.split():
         desktop.wmctrl("-i", "-c", window)
     assert [host.wait() for host in hosts] == [0, 0]
+    assert len(list(met.iterdir())) >= 2 * 24
     assert not [*tmp_path.glob("spirv/*.tmp"), *tmp_path.glob("shader_cache/*.tmp")]
