@@ -1,39 +1,107 @@
 #include "support/files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "support/bytes.h"
 
 namespace sarn {
 namespace {
 
+class RefusalCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "read refusal"; }
+  std::string message(int value) const override {
+    switch (static_cast<ReadRefusal>(value)) {
+      case ReadRefusal::kNotARegularFile:
+        return "not a regular file";
+      case ReadRefusal::kOverItsLimit:
+        return "larger than its limit";
+    }
+    return "refused";
+  }
+};
+
+constexpr uint64_t kNoLimit = UINT64_MAX;
+
+std::error_code LastError() {
+  return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
+
 // Reads until the end, since files such as those under /proc report no size. A file that yields
 // fewer bytes than its size is taken as unreadable: it is likely being rewritten.
 template <typename Buffer>
-std::optional<Buffer> ReadAll(const std::filesystem::path& path) {
+std::optional<Buffer> ReadAll(const std::filesystem::path& path, uint64_t max_bytes,
+                              std::error_code& error) {
+  errno = 0;
   const File file = OpenFile(path, "rb");
-  if (!file) return std::nullopt;
+  if (!file) {
+    error = LastError();
+    return std::nullopt;
+  }
   std::error_code no_size;
   const uintmax_t expected = std::filesystem::file_size(path, no_size);
+  if (!no_size && expected > max_bytes) {
+    error = make_error_code(ReadRefusal::kOverItsLimit);
+    return std::nullopt;
+  }
   Buffer buffer(no_size ? 1 : expected + 1, 0);
   size_t used = 0;
   while ((used += std::fread(&buffer[used], 1, buffer.size() - used, file.get())) ==
          buffer.size()) {
-    buffer.resize(2 * used);
+    if (used > max_bytes) {
+      error = make_error_code(ReadRefusal::kOverItsLimit);
+      return std::nullopt;
+    }
+    buffer.resize(static_cast<size_t>(std::min<uint64_t>(2 * used, max_bytes) + 1));
   }
-  if (std::ferror(file.get()) || (!no_size && used < expected)) return std::nullopt;
+  if (std::ferror(file.get()) || (!no_size && used < expected)) {
+    error = std::make_error_code(std::errc::io_error);
+    return std::nullopt;
+  }
   buffer.resize(used);
+  error.clear();
   return buffer;
+}
+
+template <typename Buffer>
+std::optional<Buffer> ReadRegular(const std::filesystem::path& path, uint64_t max_bytes,
+                                  std::error_code& error) {
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) return std::nullopt;
+  if (!std::filesystem::is_regular_file(status)) {
+    error = make_error_code(ReadRefusal::kNotARegularFile);
+    return std::nullopt;
+  }
+  return ReadAll<Buffer>(path, max_bytes, error);
 }
 
 }  // namespace
 
+std::error_code make_error_code(ReadRefusal refusal) {
+  static const RefusalCategory category;
+  return {static_cast<int>(refusal), category};
+}
+
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path) {
-  return ReadAll<std::vector<uint8_t>>(path);
+  std::error_code ignored;
+  return ReadAll<std::vector<uint8_t>>(path, kNoLimit, ignored);
 }
 
 std::optional<std::string> ReadFileText(const std::filesystem::path& path) {
-  return ReadAll<std::string>(path);
+  std::error_code ignored;
+  return ReadAll<std::string>(path, kNoLimit, ignored);
+}
+
+std::optional<std::vector<uint8_t>> ReadRegularFile(const std::filesystem::path& path,
+                                                    uint64_t max_bytes, std::error_code& error) {
+  return ReadRegular<std::vector<uint8_t>>(path, max_bytes, error);
+}
+
+std::optional<std::string> ReadRegularFileText(const std::filesystem::path& path,
+                                               uint64_t max_bytes, std::error_code& error) {
+  return ReadRegular<std::string>(path, max_bytes, error);
 }
 
 bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
@@ -46,7 +114,7 @@ bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> 
 bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                     std::error_code& error) {
   const auto failed = [&error] {
-    error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    error = LastError();
     return false;
   };
   error.clear();

@@ -26,6 +26,19 @@ File OpenFile(const std::filesystem::path& path, const char* mode);
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path);
 std::optional<std::string> ReadFileText(const std::filesystem::path& path);
 
+// Why a bounded read below gave nothing, beside the system's own errors (a missing file is
+// std::errc::no_such_file_or_directory).
+enum class ReadRefusal { kNotARegularFile = 1, kOverItsLimit };
+// The name that std::error_code looks for, so that an error compares equal to a refusal.
+std::error_code make_error_code(ReadRefusal refusal);
+
+// A regular file of at most max_bytes, read whole. Anything else is not opened, and a larger file
+// not read: a device or a FIFO may give bytes without end or never answer.
+std::optional<std::vector<uint8_t>> ReadRegularFile(const std::filesystem::path& path,
+                                                    uint64_t max_bytes, std::error_code& error);
+std::optional<std::string> ReadRegularFileText(const std::filesystem::path& path,
+                                               uint64_t max_bytes, std::error_code& error);
+
 // Creates the folders above the file and writes it in place; true when every byte was written,
 // flushed and closed without an error. The error, if any, says why not.
 bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
@@ -42,6 +55,10 @@ bool WriteThenRename(const std::filesystem::path& path, std::string_view text,
 bool WriteThenRename(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                      std::error_code& error, std::string_view suffix = ".tmp");
 
+// Where a chain of symbolic links ends, so that a write replaces the file that a link names and not
+// the link; the path itself when it is no link.
+std::filesystem::path FollowLinks(const std::filesystem::path& path);
+
 // Renames in one step, replacing an existing file.
 std::error_code MoveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to);
 
@@ -55,3 +72,6 @@ bool RemoveFile(const std::filesystem::path& path);
 std::filesystem::path ExecutableDir();
 
 }  // namespace sarn
+
+template <>
+struct std::is_error_code_enum<sarn::ReadRefusal> : std::true_type {};

@@ -14,6 +14,24 @@ std::error_code MoveIntoPlace(const std::filesystem::path& from, const std::file
   return {static_cast<int>(GetLastError()), std::system_category()};
 }
 
+// The C++ library knows no links here, but the system tells where an open file really is.
+std::filesystem::path FollowLinks(const std::filesystem::path& path) {
+  constexpr DWORD kLongestPath = 32768;
+  const HANDLE file =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return path;
+  std::wstring name(kLongestPath, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(file, name.data(), kLongestPath,
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(file);
+  constexpr std::wstring_view kLongPrefix = L"\\\\?\\", kNetworkPrefix = L"\\\\?\\UNC\\";
+  if (length == 0 || length >= kLongestPath || !name.starts_with(kLongPrefix)) return path;
+  name.resize(length);
+  if (name.starts_with(kNetworkPrefix)) return L"\\\\" + name.substr(kNetworkPrefix.size());
+  return name.substr(kLongPrefix.size());
+}
+
 std::filesystem::path ExecutableDir() {
   constexpr DWORD kLongestPath = 32768;
   std::wstring path(kLongestPath, L'\0');

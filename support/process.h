@@ -56,6 +56,9 @@ class Process {
   std::optional<int> exit_code_;
 };
 
+// The system's number of this process, which no other process running beside it has.
+uint32_t CurrentProcessId();
+
 // Ends every program started with ends_with_caller that still runs, with all that it started. For
 // an exit that skips the exit handlers; an ordinary exit does this by itself, and on Windows the
 // system does it however this process ends. Any thread.

@@ -82,6 +82,8 @@ pid_t Reap(pid_t id, int& status, bool own_group) {
 
 }  // namespace
 
+uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
+
 void EndProgramsThatEndWithCaller() {
   EndingGroups& ending = Ending();
   const std::lock_guard lock(ending.mutex);

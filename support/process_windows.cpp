@@ -275,6 +275,8 @@ void Process::Terminate() {
   Wait();
 }
 
+uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
+
 // The ending job does it.
 void EndProgramsThatEndWithCaller() {}
 

@@ -18,6 +18,7 @@ struct Defaults {
 
   const char* tool_extension;
   const char* tool_output;  // Where an outside tool's output is thrown away.
+  const char* line_end;     // Of the text files that a person reads, such as a dump's.
   std::optional<std::chrono::milliseconds> tool_time_limit;
 
   bool touch_controls;
@@ -41,6 +42,7 @@ inline constexpr Defaults kWindowsDefaults{
 
     .tool_extension = ".exe",
     .tool_output = "NUL",
+    .line_end = "\r\n",
     .tool_time_limit = std::chrono::seconds(120),
 
     .touch_controls = false,
@@ -63,6 +65,7 @@ inline constexpr Defaults kAndroidDefaults{
 
     .tool_extension = "",
     .tool_output = "/dev/null",
+    .line_end = "\n",
     .tool_time_limit = std::nullopt,
 
     .touch_controls = true,

@@ -46,5 +46,39 @@ TEST(Files, WriteThenRenameReplacesTheFileOrLeavesItAlone) {
   EXPECT_EQ(ReadFileText(file.parent_path()), std::nullopt);
 }
 
+TEST(Text, MarksOnlyTextWithMoreNulsThanLineFeedsAsUtf16) {
+  // One line without a final line feed has as few NULs as line feeds: none.
+  EXPECT_EQ(DecodeMarkedText("sarn_fps_limit=45"), std::nullopt);
+  EXPECT_EQ(DecodeMarkedText(std::string("a\0b\0\n\0", 6)), "ab\n");
+  EXPECT_EQ(DecodeMarkedText(std::string("a\0\n", 3)), std::nullopt);
+}
+
+TEST(Files, BoundedReadTakesARegularFileUpToItsLimitAndNothingElse) {
+  const test::TempFolder folder;
+  ASSERT_TRUE(WriteFileText(folder / "four", "four"));
+  ASSERT_TRUE(CreateFolders(folder / "folder"));
+  const struct {
+    const char* name;
+    uint64_t limit;
+    std::optional<std::string> text;
+    std::error_code error;
+  } kCases[] = {
+      {"four", 4, "four", {}},
+      {"four", 3, std::nullopt, ReadRefusal::kOverItsLimit},
+      {"folder", 4, std::nullopt, ReadRefusal::kNotARegularFile},
+      {"absent", 4, std::nullopt, std::make_error_code(std::errc::no_such_file_or_directory)},
+  };
+  for (const auto& [name, limit, text, expected_error] : kCases) {
+    std::error_code error = std::make_error_code(std::errc::interrupted);
+    EXPECT_EQ(ReadRegularFileText(folder / name, limit, error), text) << name << limit;
+    EXPECT_EQ(error, expected_error) << name << limit;
+    const std::optional<std::vector<uint8_t>> bytes = ReadRegularFile(folder / name, limit, error);
+    EXPECT_EQ(bytes.has_value(), text.has_value()) << name << limit;
+  }
+  std::error_code error;
+  ReadRegularFileText(folder / "folder", 4, error);
+  EXPECT_EQ(error.message(), "not a regular file");
+}
+
 }  // namespace
 }  // namespace sarn

@@ -8,7 +8,7 @@ import struct
 import subprocess
 
 import scene_pictures
-from harness import game_image, wait_for
+from harness import WINDOWS, game_image, wait_for
 from playing import PlainHost, close, game_window, show
 
 PENUMBRA = "ps_D258EBE32001470C"
@@ -154,3 +154,34 @@ def test_a_damaged_container_that_a_full_disk_cut_short_is_saved_again(tmp_path,
     assert container.read_bytes() == whole
     assert f"{container.name}: {len(whole) // 2} of its {len(whole)} bytes" in host.log()
     assert "failed to compile" not in host.log()
+
+
+def test_two_hosts_in_one_folder_compile_side_by_side(tmp_path, desktop):
+    """Both compile every shader, and each shader in both at the same moment: the HLSL compiler
+    of either host goes on only when the other's has come as far with the same shader."""
+    desktop.start_window_manager()
+    first = PlainHost(tmp_path, desktop, "streaming", shaders=24)
+    second = first.twin("second")
+    met = tmp_path / "met"
+    met.mkdir()
+    env = wrap_glslang(tmp_path, f"""for word; do if [ -s "$word" ]; then input=$word; fi; done
+        shader=$(cksum <"$input" | cut -d ' ' -f 1)
+        touch '{met}'/$shader.$$
+        while [ $(ls '{met}' | grep -c "^$shader[.]") -lt 2 ]; do
+          kill -0 $PPID || exit 1; sleep 0.01
+        done""")
+    hosts = (first.start(env), second.start(env))
+
+    def all_drawn(host):
+        assert "failed to compile" not in host.log()
+        return "(0 vs / 0 ps without SPIR-V" in host.log()
+
+    for host in hosts:
+        host.wait_for(lambda: all_drawn(host), "every shader compiled")
+    windows = desktop.xdotool("search", "--onlyvisible", "--name", "^Sarn$" if WINDOWS else "^sarn ")
+    assert len(windows.split()) == 2
+    for window in windows.split():
+        desktop.wmctrl("-i", "-c", window)
+    assert [host.wait() for host in hosts] == [0, 0]
+    assert len(list(met.iterdir())) >= 2 * 24
+    assert not [*tmp_path.glob("spirv/*.tmp"), *tmp_path.glob("shader_cache/*.tmp")]

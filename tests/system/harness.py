@@ -4,6 +4,7 @@ CTest runs each test function through pytest with SARN_PRESET set, inside `./dev
 `./dev run`. A test's tmp_path stays in build/<preset>/scratch until its next run.
 """
 
+import copy
 import os
 import pathlib
 import shutil
@@ -142,6 +143,18 @@ class Desktop(Screen):
                  "the window manager")
 
 
+def mount_namespace(desktop):
+    """The prefix that runs a program in a mount namespace of its own, in which it may mount what
+    it likes. Wine's server is ended first, so that the program starts another in there."""
+    namespace = ["unshare", "--map-root-user", "--mount"]
+    trial = subprocess.run([*namespace, "true"], capture_output=True, text=True)
+    assert trial.returncode == 0, f"the system refuses a mount namespace: {trial.stderr.strip()}"
+    if WINDOWS:
+        subprocess.run(["wineserver", "-k"], env=desktop.env, check=True)
+        subprocess.run(["wineserver", "-w"], env=desktop.env, check=True)
+    return namespace
+
+
 def program_path(path, preset=PRESET):
     """The name under which the preset's programs reach a file."""
     return windows_path(path) if preset == "windows" else str(path)
@@ -161,6 +174,8 @@ class Host:
         self.program = "sarn_fast.exe" if preset == "windows" else "sarn_app"
         self.folder = pathlib.Path(folder)
         self.logs = self.folder / "logs"
+        self.log_file = self.logs / "sarn.log"
+        self.output_file = self.folder / "output.txt"
         self.image = self.folder / "game" / "default.xex"
         self.desktop = desktop
         self.process = None
@@ -176,7 +191,7 @@ class Host:
     def launcher_flags(self):
         return dict(
             game_data_root=self.image.parent, user_data_root=self.folder / "user",
-            update_data_root=self.folder / "update", log_file=self.logs / "sarn.log",
+            update_data_root=self.folder / "update", log_file=self.log_file,
             sarn_native_spirv_dir=self.folder / "spirv", gpu_plugin="xenos", headless=True,
             log_level="info", log_max_file_size_mb=256, log_max_files=2, input_backend="xinput",
             sarn_native="on", sarn_fps_limit=0, gpu_skip_rendering=True,
@@ -197,8 +212,8 @@ class Host:
                      for name, value in (self.launcher_flags() | flags).items() if value is not None]
         if PRESET == "arm64":  # Its SDL is built without X11.
             env = {"SDL_VIDEO_DRIVER": "dummy"} | (env or {})
-        (self.logs / "sarn.log").unlink(missing_ok=True)
-        with open(self.folder / "output.txt", "wb") as output:
+        self.log_file.unlink(missing_ok=True)
+        with open(self.output_file, "wb") as output:
             self.process = self.desktop.start(
                 [*prefix, *(emulator or EMULATORS.get(self.preset, [])), self.folder / self.program,
                  *arguments],
@@ -219,11 +234,19 @@ class Host:
         return self.start(env, **flags).wait()
 
     def log(self):
-        return self._read(self.logs / "sarn.log")
+        return self._read(self.log_file)
 
     def output(self):
         """Standard output and error, with the file to which the Android host redirects them."""
-        return self._read(self.folder / "output.txt") + self._read(self.logs / "stderr.txt")
+        return self._read(self.output_file) + self._read(self.logs / "stderr.txt")
+
+    def twin(self, name):
+        """A second host in the same folder, which logs and prints to files of that name."""
+        other = copy.copy(self)
+        other.process = None
+        other.log_file = self.logs / f"{name}.log"
+        other.output_file = self.folder / f"{name}.txt"
+        return other
 
     def wait_for(self, condition, what):
         """Like the function of that name, but fails at once when the host has ended. Either way

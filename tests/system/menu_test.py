@@ -6,9 +6,8 @@ look at stay in their folders.
 
 import os
 import socket
-import subprocess
 
-from harness import BIN, PATIENCE, WINDOWS, Host
+from harness import BIN, PATIENCE, WINDOWS, Host, mount_namespace, program_path
 from playing import close, command, game_window
 
 SETTINGS = [
@@ -214,18 +213,50 @@ def test_menu_keeps_the_old_settings_when_a_save_fails_and_says_why(tmp_path, de
     in_the_way.rmdir()
     assert (host.folder / "sarn_settings.ini").read_text() == old
 
-    namespace = ["unshare", "--map-root-user", "--mount"]
-    trial = subprocess.run([*namespace, "true"], capture_output=True, text=True)
-    assert trial.returncode == 0, f"the system refuses a mount namespace: {trial.stderr.strip()}"
-    if WINDOWS:  # Wine's server must be in there too.
-        subprocess.run(["wineserver", "-k"], env=desktop.env, check=True)
-        subprocess.run(["wineserver", "-w"], env=desktop.env, check=True)
     real = tmp_path / "real"
     real.mkdir()
-    save_fails("No space left on device", [*namespace, "sh", "-c", FULL_DISK, host.folder, real])
+    save_fails("No space left on device",
+               [*mount_namespace(desktop), "sh", "-c", FULL_DISK, host.folder, real])
     assert (host.folder / "kept.ini").read_text() == old
     left = (host.folder / "left.txt").read_text().split()
     assert "filler" in left and "sarn_settings.ini.tmp" not in left
+
+
+def test_menu_starts_with_the_defaults_over_a_settings_file_that_is_no_plain_file(tmp_path,
+                                                                                  desktop):
+    desktop.start_window_manager()
+    host = Host(tmp_path, desktop, "still")
+    file = host.folder / "sarn_settings.ini"
+    # Wine shows the Windows host a device or a FIFO as an empty file, which it reads as such.
+    not_regular = None if WINDOWS else "not a regular file"
+    for make, reason in ((lambda: file.symlink_to("/dev/zero"), not_regular),
+                         (lambda: os.mkfifo(file), not_regular),
+                         (lambda: file.write_text("sarn_fps_limit=45\n" + "#" * 2**20),
+                          "larger than its limit")):
+        file.unlink(missing_ok=True)
+        make()
+        host.start(sarn_touch_controls=False, sarn_fps_limit=30)
+        host.wait_for_log("[native] fence copies")
+        close(host, game_window(host))
+        if reason:
+            assert f"[native] settings not read from {program_path(file)}: {reason}" in host.log()
+        assert "(sarn_settings.ini)" not in host.log()
+
+
+def test_menu_saves_through_a_link_to_the_settings_file(tmp_path, desktop):
+    desktop.start_window_manager()
+    host = Host(tmp_path / "host", desktop, "still")
+    kept = tmp_path / "kept" / "mine.ini"
+    kept.parent.mkdir()
+    kept.write_text("sarn_fps_limit=45\n")
+    (host.folder / "sarn_settings.ini").symlink_to(kept)
+    host.start(sarn_touch_controls=False)
+    command(host, "menu_set", "sarn_fps_limit=60", "menu test: saved")
+    close(host, game_window(host))
+    assert "[native] setting sarn_fps_limit = 45 (sarn_settings.ini)" in host.log()
+    assert (host.folder / "sarn_settings.ini").is_symlink()
+    assert "\nsarn_fps_limit=60\n" in kept.read_text()
+    assert not list(kept.parent.glob("*.tmp")) and not list(host.folder.glob("*.tmp"))
 
 
 def test_menu_and_overlay_grow_with_a_phone_screen(tmp_path, desktop):

@@ -8,7 +8,7 @@ import pytest
 from PIL import Image
 
 import scene_pictures
-from harness import WINDOWS, Host
+from harness import WINDOWS, Host, mount_namespace
 from playing import PlainHost, close, command, game_window, show
 
 NO_DRIVER = {"VK_ICD_FILENAMES": "/nonexistent.json"}
@@ -167,6 +167,49 @@ def test_catches_a_white_frame_and_writes_a_replay(tmp_path, desktop):
             (host.logs / "flicker/flicker_000021_c_after.ppm", 128)]:
         assert scene_pictures.matches(Image.open(file), scene_pictures.paint(background=(level,) * 3))
     assert "flicker #2" not in host.log()
+
+
+# Mounts a small full volume on each folder of the logs folder ("$0") that takes pictures and
+# dumps, in a mount namespace of its own, in which the host runs; the log stays on the real disk.
+# What the host left on the full volumes is listed in left.txt, with each entry's type and size.
+FULL_PICTURE_FOLDERS = """
+cd "$0" || exit 2
+for name in shots replay native_dump; do
+  mkdir -p $name && mount -t tmpfs -o size=1m none $name || exit 2
+  head -c 1M /dev/zero >$name/filler 2>/dev/null
+done
+cd .. && "$@"; code=$?
+if [ -n "$WINEPREFIX" ]; then wineserver -k; fi
+cd "$0" && find shots replay native_dump -printf '%y %s %p\\n' >left.txt
+exit $code
+"""
+
+
+def test_shots_replays_and_dumps_on_a_full_disk_leave_nothing_and_say_why(tmp_path, desktop):
+    desktop.start_window_manager()
+    host = PlainHost(tmp_path, desktop, "still")
+    host.start(prefix=[*mount_namespace(desktop), "sh", "-c", FULL_PICTURE_FOLDERS, host.logs],
+               sarn_native_replay=True)
+    window = show(host, scene_pictures.still())
+    full = ": No space left on device"
+    press(host, window, "F10", "[native] F10: screenshot")
+    host.wait_for_log("not written to ")
+    frame, file = re.search(r"screenshot of guest frame (\d+) not written to .*native_(\d+)\.ppm" +
+                            full, host.log()).groups()
+    assert int(frame) == int(file)
+    press(host, window, "F8", "[native] F8: writing")
+    count = re.search(r"F8: writing the last (\d+) frames", host.log())[1]
+    host.wait_for_log(f"F8: {int(count) + 1} of {int(count) + 1} files not written to ")
+    command(host, "dump_request", "", "[native] F9: dumping guest frame")
+    host.wait_for_log("is not whole: ")
+    assert re.search(r"dump of frame \d+ to .* is not whole: (\d+) of its \1 files not written" +
+                     full, host.log())
+    close(host, window)
+    assert "dumped" not in host.log()
+    left = [line.split(" ") for line in (host.logs / "left.txt").read_text().splitlines()]
+    assert sorted(path for kind, _, path in left if kind == "d") == ["native_dump", "replay", "shots"]
+    assert {path: int(size) for kind, size, path in left if kind != "d"} == {
+        f"{name}/filler": 2**20 for name in ("shots", "replay", "native_dump")}
 
 
 def test_pipeline_cache_is_loaded_again_and_may_be_damaged(tmp_path, desktop):

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@
 
 namespace sarn::native::menu {
 namespace {
+
+// A real file holds a dozen short lines; this keeps a link to a device or a huge file from taking
+// the memory. docs/settings.md names it.
+constexpr uint64_t kMaxFileBytes = 1 << 20;
 
 constexpr std::array<std::string_view, 9> kSettings = {
     kFpsLimit, kVsync,      kFpsCounter,     kPerPixelShadows, kAsyncPipelines,
@@ -31,14 +36,21 @@ bool SaveSettings(const std::filesystem::path& file) {
     text += fmt::format("{}={}\n", name, quor::cvar::GetFlagByName(name));
   }
   std::error_code error;
-  if (WriteThenRename(file, AsBytes(text), error)) return true;
+  // A file that the player links elsewhere stays linked.
+  if (WriteThenRename(FollowLinks(file), AsBytes(text), error)) return true;
   SARN_LOG_WARN("[native] settings not saved to {}: {}", PrintablePath(file),
                 Printable(error.message()));
   return false;
 }
 
 void ApplySettings(const std::filesystem::path& file) {
-  const std::string stored = ReadFileText(file).value_or("");
+  std::error_code error;
+  const std::string stored = ReadRegularFileText(file, kMaxFileBytes, error).value_or("");
+  if (error && error != std::errc::no_such_file_or_directory) {
+    SARN_LOG_WARN("[native] settings not read from {}: {}; the defaults stay", PrintablePath(file),
+                  Printable(error.message()));
+    return;
+  }
   // Saved again by an editor, the file may have become UTF-16.
   const std::string text = DecodeMarkedText(stored).value_or(stored);
   // Without the CR that SplitLines drops, a file saved on Windows still parses.

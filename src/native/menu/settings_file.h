@@ -22,7 +22,8 @@ std::filesystem::path SettingsPath();
 // says why.
 bool SaveSettings(const std::filesystem::path& file);
 // UTF-8, or UTF-16 as an editor may save it. Lines that name no setting, and a missing file, are
-// passed over in silence.
+// passed over in silence; a file that is not regular or larger than 1 MiB is not read, with a
+// warning. A symbolic link is followed both ways.
 void ApplySettings(const std::filesystem::path& file);
 
 }  // namespace sarn::native::menu

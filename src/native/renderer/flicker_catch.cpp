@@ -94,12 +94,13 @@ void FlickerCatch::Save() const {
   for (size_t i = 0; i < history_.size(); ++i) {
     const Entry& entry = history_[i];
     const std::string stem = fmt::format("flicker_{:06}_{}", entry.picture.frame, kTags[i]);
-    entry.picture.Save(folder / (stem + ".ppm"));
+    std::error_code ignored;
+    entry.picture.Save(folder / (stem + ".ppm"), ignored);
     std::string draws;
     for (size_t draw = 0; draw < entry.notes.size(); ++draw) {
       draws += DescribeDraw(draw, entry.notes[draw]);
     }
-    WriteDumpText(folder / (stem + ".txt"), draws);
+    WriteDumpText(folder / (stem + ".txt"), draws, ignored);
   }
 }
 

@@ -4,8 +4,8 @@
 
 namespace sarn::native {
 
-void Picture::Save(const std::filesystem::path& path) const {
-  WritePpm(path, kPictureWidth, kPictureHeight, kPictureRowBytes, *rgba);
+bool Picture::Save(const std::filesystem::path& path, std::error_code& error) const {
+  return WritePpm(path, kPictureWidth, kPictureHeight, kPictureRowBytes, *rgba, error);
 }
 
 }  // namespace sarn::native

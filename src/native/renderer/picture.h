@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace sarn::native {
@@ -17,8 +18,8 @@ struct Picture {
   uint64_t frame = 0;
   std::shared_ptr<const std::vector<uint8_t>> rgba;  // Top row first.
 
-  // As a binary PPM. A file that cannot be written is skipped.
-  void Save(const std::filesystem::path& path) const;
+  // As a binary PPM, whole or not at all; the error says why not.
+  bool Save(const std::filesystem::path& path, std::error_code& error) const;
 };
 
 }  // namespace sarn::native

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/paths.h"
 #include "support/files.h"
+#include "support/text.h"
 
 namespace sarn::native {
 namespace {
@@ -14,7 +15,13 @@ constexpr std::chrono::seconds kSaveInterval(20);
 std::filesystem::path PipelineCacheFile::Path() { return ShaderCachePath("vk_pipelines.bin"); }
 
 std::vector<uint8_t> PipelineCacheFile::Load() {
-  std::vector<uint8_t> bytes = ReadFileBytes(Path()).value_or(std::vector<uint8_t>());
+  std::error_code error;
+  std::vector<uint8_t> bytes =
+      ReadRegularFile(Path(), kMaxFileBytes, error).value_or(std::vector<uint8_t>());
+  if (error == ReadRefusal::kNotARegularFile || error == ReadRefusal::kOverItsLimit) {
+    SARN_LOG_WARN("[native] pipeline cache not read from {}: {}", PrintablePath(Path()),
+                  Printable(error.message()));
+  }
   SARN_LOG_INFO("[native] pipeline cache: {} KB loaded", bytes.size() / 1024);
   return bytes;
 }

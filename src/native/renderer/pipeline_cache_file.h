@@ -18,8 +18,12 @@ class PipelineCacheFile {
  public:
   using Fetch = std::function<std::vector<uint8_t>()>;
 
+  // Far above what a driver keeps for this game: a larger file is damage, and is not read.
+  static constexpr uint64_t kMaxFileBytes = uint64_t{512} << 20;
+
   static std::filesystem::path Path();
-  // Empty when there is no readable file.
+  // Empty when there is no readable file; one that is not regular or over kMaxFileBytes is passed
+  // over with a warning.
   static std::vector<uint8_t> Load();
 
   // `fetch` gives the cache's present bytes.

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/paths.h"
+#include "native/backend/dump/dump_file.h"
 #include "support/files.h"
 #include "support/text.h"
 
@@ -29,14 +30,25 @@ void ReplayBuffer::Write(uint64_t guest_frame) {
   }
 }
 
+// The index comes first, so that a process that is killed meanwhile leaves it whole.
 void ReplayBuffer::Writer::Run(const std::filesystem::path& folder, const std::stop_token& stop) {
-  CreateFolders(folder);
-  const File index = OpenFile(folder / "frames.txt", "w");
+  FileBatch files(folder);
+  std::string index;
+  for (const auto& [picture, statistics] : frames) {
+    index += fmt::format("frame_{:06}.ppm: {}\n", picture.frame, statistics);
+  }
+  files.Text("frames.txt", index);
   for (; !frames.empty() && !stop.stop_requested(); frames.pop_front()) {
-    const auto& [picture, statistics] = frames.front();
-    const std::string name = fmt::format("frame_{:06}.ppm", picture.frame);
-    if (index) std::fprintf(index.get(), "%s: %s\n", name.c_str(), statistics.c_str());
-    picture.Save(folder / name);
+    const Picture& picture = frames.front().picture;
+    files.Picture(fmt::format("frame_{:06}.ppm", picture.frame), kPictureWidth, kPictureHeight,
+                  kPictureRowBytes, *picture.rgba);
+  }
+  if (files.missed() != 0) {
+    SARN_LOG_WARN("[native] F8: {} of {} files not written to {}: {}", files.missed(),
+                  files.missed() + files.written(), PrintablePath(folder),
+                  Printable(files.reason().message()));
+    std::error_code ignored;
+    std::filesystem::remove(folder, ignored);  // Only when nothing is in it.
   }
   done = true;
 }

@@ -17,7 +17,8 @@ class ReplayBuffer {
   static constexpr size_t kMaxFrames = 90;
 
   void Add(Picture picture, std::string statistics);
-  // Empties the buffer into logs/replay/<guest frame>, in the background.
+  // Empties the buffer into logs/replay/<guest frame>, in the background. What cannot be written
+  // leaves no part of a file behind, and a warning that says why.
   void Write(uint64_t guest_frame);
 
  private:

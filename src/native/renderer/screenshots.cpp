@@ -33,8 +33,14 @@ bool Screenshots::WantShot(uint64_t guest_frame, bool requested) const {
 }
 
 void Screenshots::Save(const Picture& picture, AbSide side) const {
-  picture.Save(folder_ / (side ? fmt::format("native_{:06}_ab{}.ppm", picture.frame, *side)
-                               : fmt::format("native_{:06}.ppm", picture.frame)));
+  const std::filesystem::path file =
+      folder_ / (side ? fmt::format("native_{:06}_ab{}.ppm", picture.frame, *side)
+                      : fmt::format("native_{:06}.ppm", picture.frame));
+  std::error_code error;
+  if (!picture.Save(file, error)) {
+    SARN_LOG_WARN("[native] screenshot of guest frame {} not written to {}: {}", picture.frame,
+                  PrintablePath(file), Printable(error.message()));
+  }
 }
 
 }  // namespace sarn::native

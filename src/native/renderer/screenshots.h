@@ -18,6 +18,7 @@ class Screenshots {
   Screenshots(const std::optional<std::string>& folder, const std::optional<std::string>& seconds);
 
   bool WantShot(uint64_t guest_frame, bool requested) const;
+  // A shot that cannot be written leaves no file, and a warning that says why.
   void Save(const Picture& picture, AbSide side) const;
 
  private:

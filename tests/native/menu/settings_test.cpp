@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cstdlib>
 
@@ -71,6 +73,55 @@ TEST_F(Settings, TheFileAppliesOnlyItsOwnNamesWhateverItsLineEnds) {
   EXPECT_THAT(
       log_.Containing("(sarn_settings.ini)"),
       ElementsAre(HasSubstr("sarn_native_fps = true ("), HasSubstr("= 45"), HasSubstr("= 60")));
+}
+
+TEST_F(Settings, AOneLineFileWithoutALineFeedIsRead) {
+  WriteFileText(kFile, "sarn_fps_limit=45");
+  LoadSettings();
+  EXPECT_EQ(SARN_GET(sarn_fps_limit), 45);
+}
+
+TEST_F(Settings, OnlyARegularFileOfAtMostAMebibyteIsReadAndTheLogSaysWhatWasNot) {
+  const std::string setting = "sarn_fps_limit=45\n";
+  const std::string mebibyte = setting + std::string((1 << 20) - setting.size(), '#');
+  const struct {
+    void (*make)(const std::string& mebibyte);
+    const char* reason;
+  } kCases[] = {
+      {[](const std::string&) { std::filesystem::create_symlink("/dev/zero", kFile); },
+       "not a regular file"},
+      // It would hold the reader until someone writes.
+      {[](const std::string&) { ASSERT_EQ(mkfifo(kFile, 0600), 0); }, "not a regular file"},
+      {[](const std::string& mebibyte) { WriteFileText(kFile, mebibyte + "#"); },
+       "larger than its limit"},
+  };
+  for (const auto& [make, reason] : kCases) {
+    std::filesystem::remove(kFile);
+    make(mebibyte);
+    LoadSettings();
+    EXPECT_EQ(SARN_GET(sarn_fps_limit), 0) << reason;
+    EXPECT_THAT(log_.Containing("settings not read"),
+                testing::Contains(testing::EndsWith(
+                    fmt::format("settings not read from {}: {}; the defaults stay",
+                                PathToUtf8(SettingsPath()), reason))));
+  }
+  EXPECT_THAT(log_.Containing("settings not read"), testing::SizeIs(3));
+  std::filesystem::remove(kFile);
+  WriteFileText(kFile, mebibyte);
+  LoadSettings();
+  EXPECT_EQ(SARN_GET(sarn_fps_limit), 45);
+}
+
+TEST_F(Settings, ASaveGoesThroughLinksToTheFileTheyName) {
+  WriteFileText("elsewhere/mine.ini", "sarn_fps_limit=45\n");
+  std::filesystem::create_symlink("mine.ini", "elsewhere/link");
+  std::filesystem::create_symlink(std::filesystem::absolute("elsewhere/link"), kFile);
+  LoadSettings();
+  EXPECT_EQ(SARN_GET(sarn_fps_limit), 45);
+  TestSet("sarn_fps_limit", "60");
+  EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+  EXPECT_THAT(*ReadFileText("elsewhere/mine.ini"), HasSubstr("\nsarn_fps_limit=60\n"));
+  EXPECT_THAT(log_.Containing("menu test: saved"), testing::SizeIs(1));
 }
 
 TEST_F(Settings, AFailedSaveKeepsTheOldFileAndIsNotReportedAsSaved) {

@@ -1,4 +1,5 @@
 // The files that the renderer reads and writes.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <atomic>
@@ -129,6 +130,51 @@ TEST_F(RendererFiles, ReplayKeepsNinetyFramesAndStartsAnew) {
   EXPECT_TRUE(test::WaitUntil([&] { return SplitLines(index("000101")).size() == 90; }));
   EXPECT_TRUE(index("000101").starts_with("frame_000010.ppm: old\n"));
   EXPECT_TRUE(test::WaitUntil([&] { return index("000102") == "frame_000100.ppm: new\n"; }));
+}
+
+TEST_F(RendererFiles, ShotsAndReplaysOnAFullDiskLeaveNoPartOfAFileAndSayWhy) {
+  const std::filesystem::path shots = LogPath("shots"), replay = LogPath("replay") / "000003";
+  // Writes to these fail as on a full disk.
+  for (const std::filesystem::path& file :
+       {shots / "native_000012.ppm", replay / "frames.txt", replay / "frame_000001.ppm"}) {
+    ASSERT_TRUE(CreateFolders(file.parent_path()));
+    std::filesystem::create_symlink("/dev/full", file.string() + ".tmp");
+  }
+  Screenshots("", {}).Save(Grey(12), {});
+  EXPECT_THAT(log_.Containing("screenshot of guest frame 12 not written"),
+              ElementsAre(EndsWith(fmt::format("to {}: No space left on device",
+                                               PathToUtf8(shots / "native_000012.ppm")))));
+  ReplayBuffer buffer;
+  buffer.Add(Grey(1), "one");
+  buffer.Add(Grey(2), "two");
+  buffer.Write(3);
+  ASSERT_TRUE(test::WaitUntil([&] { return !log_.Containing("F8: 2 of 3 files").empty(); }));
+  EXPECT_THAT(log_.Containing("F8: 2 of 3 files"),
+              ElementsAre(EndsWith(
+                  fmt::format("not written to {}: No space left on device", PathToUtf8(replay)))));
+  const auto files_in = [](const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.push_back(PathToUtf8(entry.path().filename()));
+    }
+    std::ranges::sort(names);
+    return names;
+  };
+  EXPECT_THAT(files_in(shots), IsEmpty());
+  EXPECT_THAT(files_in(replay), ElementsAre("frame_000002.ppm"));
+}
+
+TEST_F(RendererFiles, PipelineCacheIsReadOnlyFromARegularFileWithinItsLimit) {
+  ASSERT_TRUE(CreateFolders(PipelineCacheFile::Path().parent_path()));
+  std::filesystem::create_symlink("/dev/zero", PipelineCacheFile::Path());
+  EXPECT_THAT(PipelineCacheFile::Load(), IsEmpty());
+  std::filesystem::remove(PipelineCacheFile::Path());
+  ASSERT_TRUE(WriteFileText(PipelineCacheFile::Path(), ""));
+  // Sparse: it takes no room on the disk.
+  std::filesystem::resize_file(PipelineCacheFile::Path(), PipelineCacheFile::kMaxFileBytes + 1);
+  EXPECT_THAT(PipelineCacheFile::Load(), IsEmpty());
+  EXPECT_THAT(log_.Containing("pipeline cache not read from"),
+              ElementsAre(EndsWith(": not a regular file"), EndsWith(": larger than its limit")));
 }
 
 TEST_F(RendererFiles, PipelineCacheIsSavedAfterNewsAndAtMostEveryTwentySeconds) {

@@ -56,7 +56,7 @@ DumpRecorder::DumpRecorder(rhi::RenderDevice& device, ImageFactory& images, Rend
 
 void DumpRecorder::Start(uint64_t guest_frame) {
   guest_frame_ = guest_frame;
-  folder_ = LogPath(fmt::format("native_dump/frame_{}", guest_frame));
+  files_.emplace(LogPath(fmt::format("native_dump/frame_{}", guest_frame)));
   previews_.Restart();
   raw_copies_.Restart();
   small_values_.Restart();
@@ -71,24 +71,34 @@ void DumpRecorder::Start(uint64_t guest_frame) {
 }
 
 void DumpRecorder::Write(PhysicalMemory memory) {
+  FileBatch& files = *files_;
+  const std::string folder = PathToUtf8(files.folder());
   // One line, rather than one failure for each of the hundreds of files.
-  if (!CreateFolders(folder_)) {
-    SARN_LOG_WARN("[native] cannot create {}: frame {} is not dumped", PathToUtf8(folder_),
-                  guest_frame_);
+  if (!CreateFolders(files.folder())) {
+    SARN_LOG_WARN("[native] cannot create {}: frame {} is not dumped", folder, guest_frame_);
     return;
   }
-  previews_.Write(folder_, memory);
-  raw_copies_.Write(folder_);
-  textures_.WritePictures(folder_, memory);
-  small_values_.Write(folder_);
-  WriteFileBytes(folder_ / "draws.bin", AsBytes(draw_records_));
-  WriteDumpText(folder_ / "commands.txt", commands_);
+  previews_.Write(files, memory);
+  raw_copies_.Write(files);
+  textures_.WritePictures(files, memory);
+  small_values_.Write(files);
+  files.Bytes("draws.bin", AsBytes(draw_records_));
+  files.Text("commands.txt", commands_);
+  if (files.missed() != 0) {
+    SARN_LOG_WARN(
+        "[native] dump of frame {} to {} is not whole: {} of its {} files not written: {}",
+        guest_frame_, folder, files.missed(), files.missed() + files.written(),
+        Printable(files.reason().message()));
+    std::error_code ignored;
+    std::filesystem::remove(files.folder(), ignored);  // Only when nothing is in it.
+    return;
+  }
   SARN_LOG_INFO("[native] dumped {} resolves of frame {} to {}", previews_.count(), guest_frame_,
-                PathToUtf8(folder_));
+                folder);
 }
 
 void DumpRecorder::BeforeDraw(Frame& frame, const PreparedDraw& draw) {
-  const std::string textures = textures_.Note(draw, frame.memory, folder_);
+  const std::string textures = textures_.Note(draw, frame.memory, *files_);
   const VertexText vertices(draw, frame.memory);
   commands_ += vertices.FetchTableLines();
   commands_ += vertices.StripLine();

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "native/backend/dump/draw_text.h"
+#include "native/backend/dump/dump_file.h"
 #include "native/backend/dump/previews.h"
 #include "native/backend/dump/raw_copies.h"
 #include "native/backend/dump/small_values.h"
@@ -59,7 +61,7 @@ class DumpRecorder {
   TextureNotes textures_;
 
   uint64_t guest_frame_ = 0;
-  std::filesystem::path folder_;
+  std::optional<FileBatch> files_;
   std::string commands_;
   std::vector<DrawRecord> draw_records_;
   Budgets budgets_;

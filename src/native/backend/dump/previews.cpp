@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "base/ppm.h"
 #include "native/backend/dump/dump_file.h"
 #include "native/backend/dump/pictures.h"
 #include "native/backend/frame/cvars.h"
@@ -51,7 +50,7 @@ void Previews::DumpTarget(Frame& frame, RenderTarget& target, uint32_t key, uint
   DumpTexture(frame, target, {key, tag, target.width, target.rows}, alpha);
 }
 
-void Previews::Write(const std::filesystem::path& folder, PhysicalMemory memory) const {
+void Previews::Write(FileBatch& files, PhysicalMemory memory) const {
   std::string index;
   DecodedTexture decoded;
   for (size_t i = 0; i < previews_.size(); ++i) {
@@ -59,14 +58,14 @@ void Previews::Write(const std::filesystem::path& folder, PhysicalMemory memory)
     index +=
         fmt::format("{:03} addr={:08X} fmt={} {}x{} flags={:X} words={:08X}\n", i, info.key, format,
                     info.width, info.height, info.tag, fmt::join(info.fetch.dword, ","));
-    WritePpm(folder / fmt::format("{:03}_{:08X}_f{}_{}x{}.ppm", i, info.key, format, info.width,
-                                  info.height),
-             kWidth, kHeight, kRowBytes, pixels);
+    files.Picture(
+        fmt::format("{:03}_{:08X}_f{}_{}x{}.ppm", i, info.key, format, info.width, info.height),
+        kWidth, kHeight, kRowBytes, pixels);
     if (!DecodeGuestTexture(memory, info.fetch, decoded)) continue;
-    WritePpm(folder / fmt::format("{:03}_emu.ppm", i), kWidth, kHeight, kRowBytes,
-             AsBytes(StretchTexture(decoded, kWidth, kHeight)));
+    files.Picture(fmt::format("{:03}_emu.ppm", i), kWidth, kHeight, kRowBytes,
+                  AsBytes(StretchTexture(decoded, kWidth, kHeight)));
   }
-  WriteDumpText(folder / "index.txt", index);
+  files.Text("index.txt", index);
 }
 
 bool Previews::CreateCanvas() {

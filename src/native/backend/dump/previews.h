@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "native/backend/dump/dump_file.h"
 #include "native/backend/dump/readback_buffer.h"
 #include "native/backend/overlays/overlays.h"
 #include "native/backend/targets/occlusion_queries.h"
@@ -41,7 +42,7 @@ class Previews {
 
   // After the frame's fence: the pictures, their index, and for each resolve a picture of what
   // guest memory holds in its place.
-  void Write(const std::filesystem::path& folder, PhysicalMemory memory) const;
+  void Write(FileBatch& files, PhysicalMemory memory) const;
 
  private:
   struct Preview {

@@ -35,9 +35,9 @@ void RawCopies::AddMemory(Frame& frame, uint32_t address, const rhi::RenderBuffe
   dumps_.push_back({fmt::format("mem_{:08X}.bin", address), readback_.Copy(frame, buffer, bytes)});
 }
 
-void RawCopies::Write(const std::filesystem::path& folder) const {
+void RawCopies::Write(FileBatch& files) const {
   for (const auto& [file_name, bytes] : dumps_) {
-    if (!bytes.empty()) WriteFileBytes(folder / file_name, bytes);
+    if (!bytes.empty()) files.Bytes(file_name, bytes);
   }
 }
 

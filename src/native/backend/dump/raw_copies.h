@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "native/backend/dump/dump_file.h"
 #include "native/backend/dump/readback_buffer.h"
 #include "native/backend/targets/resolved_textures.h"
 
@@ -25,7 +26,7 @@ class RawCopies {
   void AddMemory(Frame& frame, uint32_t address, const rhi::RenderBuffer& buffer, uint64_t bytes);
 
   // After the frame's fence.
-  void Write(const std::filesystem::path& folder) const;
+  void Write(FileBatch& files) const;
 
  private:
   struct RawDump {

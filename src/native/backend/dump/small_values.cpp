@@ -77,14 +77,14 @@ void SmallValues::AddDepthPack(Frame& frame, ResolvedTexture& pack) {
   Add(frame, pack, Centre(pack), " pack");
 }
 
-void SmallValues::Write(const std::filesystem::path& folder) const {
+void SmallValues::Write(FileBatch& files) const {
   if (dumps_.empty()) return;
   std::string text;
   for (const auto& [preview, label, rect, format, texels] : dumps_) {
     text += fmt::format("{:03}{} at {},{} fmt {}: {}\n", preview, label, rect.left, rect.top,
                         static_cast<uint32_t>(format), FirstTexelText(format, texels));
   }
-  WriteDumpText(folder / "small_values.txt", text);
+  files.Text("small_values.txt", text);
 }
 
 void SmallValues::Add(Frame& frame, Image& image, const rhi::RenderRect& rect, const char* label) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "native/backend/dump/dump_file.h"
 #include "native/backend/dump/readback_buffer.h"
 #include "native/backend/targets/resolved_textures.h"
 
@@ -25,7 +26,7 @@ class SmallValues {
   void AddDepthPack(Frame& frame, ResolvedTexture& pack);
 
   // After the frame's fence. No file without values.
-  void Write(const std::filesystem::path& folder) const;
+  void Write(FileBatch& files) const;
 
  private:
   struct SmallDump {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "base/ppm.h"
 #include "native/backend/draw/texture_slots.h"
 #include "native/backend/dump/pictures.h"
 #include "support/files.h"
@@ -38,12 +37,12 @@ std::string Describe(const TextureFetch& fetch) {
                      fetch.MaxMipLevel(), fetch.LodBiasSteps(), fetch.Width(), fetch.Height());
 }
 
-void WriteAfterFetch(const std::filesystem::path& path, const TextureFetch& fetch,
+void WriteAfterFetch(FileBatch& files, const std::string& name, const TextureFetch& fetch,
                      std::span<const uint8_t> texels) {
   const std::span<const uint8_t> words = AsBytes(fetch.dword);
   std::vector<uint8_t> bytes(words.begin(), words.end());
   bytes.insert(bytes.end(), texels.begin(), texels.end());
-  WriteFileBytes(path, bytes);
+  files.Bytes(name, bytes);
 }
 
 bool IsKeptAsStored(const TextureFetch& fetch) {
@@ -52,31 +51,29 @@ bool IsKeptAsStored(const TextureFetch& fetch) {
           std::max(fetch.Width(), fetch.Height()) <= kMaxByteTextureEdge);
 }
 
-void WriteAsStored(const std::filesystem::path& folder, const TextureFetch& fetch,
-                   PhysicalMemory memory) {
+void WriteAsStored(FileBatch& files, const TextureFetch& fetch, PhysicalMemory memory) {
   const uint64_t texel_bytes = quor::graphics::FormatInfo::Get(fetch.Format())->bytes_per_block();
   const std::span<const uint8_t> tiles =
       memory.Range(PhysicalBase(fetch), texel_bytes * AlignUp(fetch.Width(), kTileEdge) *
                                             AlignUp(fetch.Height(), kTileEdge));
   if (tiles.empty()) return;
-  WriteAfterFetch(
-      folder / fmt::format("tex_{:08X}_f{}.bin", PhysicalBase(fetch), Number(fetch.Format())),
-      fetch, tiles);
+  WriteAfterFetch(files,
+                  fmt::format("tex_{:08X}_f{}.bin", PhysicalBase(fetch), Number(fetch.Format())),
+                  fetch, tiles);
 }
 
-void WriteDecoded(const std::filesystem::path& folder, const TextureFetch& fetch,
-                  PhysicalMemory memory) {
+void WriteDecoded(FileBatch& files, const TextureFetch& fetch, PhysicalMemory memory) {
   DecodedTexture texture;
   if (!DecodeGuestTexture(memory, fetch, texture)) return;
   if (uint64_t{texture.width} * texture.height > kMaxDecodedTexels) return;
   const auto [r, g, b, a] = texture.swizzle;
   const DecodedTexture::Mip& top = texture.mips[0];
   const size_t bytes = size_t{top.width} * texture.height * rhi::RenderFormatSize(texture.format);
-  WriteAfterFetch(
-      folder / fmt::format("tex_{:08X}_f6_{}x{}_fmt{}_sw{}{}{}{}.bin", PhysicalBase(fetch),
-                           texture.width, texture.height, Number(texture.format), Number(r),
-                           Number(g), Number(b), Number(a)),
-      fetch, std::span(texture.data).subspan(top.offset, bytes));
+  WriteAfterFetch(files,
+                  fmt::format("tex_{:08X}_f6_{}x{}_fmt{}_sw{}{}{}{}.bin", PhysicalBase(fetch),
+                              texture.width, texture.height, Number(texture.format), Number(r),
+                              Number(g), Number(b), Number(a)),
+                  fetch, std::span(texture.data).subspan(top.offset, bytes));
 }
 
 }  // namespace
@@ -86,28 +83,27 @@ void TextureNotes::Restart() {
   written_addresses_.clear();
 }
 
-std::string TextureNotes::Note(const PreparedDraw& draw, PhysicalMemory memory,
-                               const std::filesystem::path& folder) {
+std::string TextureNotes::Note(const PreparedDraw& draw, PhysicalMemory memory, FileBatch& files) {
   std::string text;
   for (uint32_t slot = 0; slot < kFetchSlots; ++slot) {
     const auto fetch = TextureFetch::FromGuestBytes(draw.fetch_block + slot * kFetchConstantBytes);
     if (!fetch.IsTexture()) continue;
     const Origin origin = OriginOf(fetch, draw.shared.texture_indices[Number(KindOf(fetch))][slot]);
-    if (origin == Origin::kGuestMemory) Keep(fetch, memory, folder);
+    if (origin == Origin::kGuestMemory) Keep(fetch, memory, files);
     text += fmt::format(" s{}:{}{}", slot, static_cast<char>(origin), Describe(fetch));
   }
   return text;
 }
 
-void TextureNotes::WritePictures(const std::filesystem::path& folder, PhysicalMemory memory) const {
+void TextureNotes::WritePictures(FileBatch& files, PhysicalMemory memory) const {
   DecodedTexture texture;
   for (size_t i = 0; i < pictures_.size(); ++i) {
     if (!DecodeGuestTexture(memory, pictures_[i], texture)) continue;
     if (texture.format != rhi::RenderFormat::BC1_UNORM) continue;
-    WritePpm(folder / fmt::format("tex_{:02}_{:08X}_{}x{}.ppm", i, pictures_[i].BaseAddress(),
-                                  texture.width, texture.height),
-             texture.width, texture.height, texture.width * sizeof(PicturePixel),
-             AsBytes(DecompressBc1(texture)));
+    files.Picture(fmt::format("tex_{:02}_{:08X}_{}x{}.ppm", i, pictures_[i].BaseAddress(),
+                              texture.width, texture.height),
+                  texture.width, texture.height, texture.width * sizeof(PicturePixel),
+                  AsBytes(DecompressBc1(texture)));
   }
 }
 
@@ -117,17 +113,16 @@ TextureNotes::Origin TextureNotes::OriginOf(const TextureFetch& fetch, uint32_t 
   return cache_.IsAllZero(fetch) ? Origin::kZeros : Origin::kGuestMemory;
 }
 
-void TextureNotes::Keep(const TextureFetch& fetch, PhysicalMemory memory,
-                        const std::filesystem::path& folder) {
+void TextureNotes::Keep(const TextureFetch& fetch, PhysicalMemory memory, FileBatch& files) {
   const auto is_new = [&] { return written_addresses_.insert(PhysicalBase(fetch)).second; };
   if (fetch.Format() == GuestFormat::k_DXT1) {
     const bool is_listed =
         std::ranges::count(pictures_, fetch.BaseAddress(), &TextureFetch::BaseAddress) != 0;
     if (!is_listed && pictures_.size() < kMaxPictures) pictures_.push_back(fetch);
   } else if (IsKeptAsStored(fetch) && is_new()) {
-    WriteAsStored(folder, fetch, memory);
+    WriteAsStored(files, fetch, memory);
   } else if (fetch.Format() == GuestFormat::k_8_8_8_8 && is_new()) {
-    WriteDecoded(folder, fetch, memory);
+    WriteDecoded(files, fetch, memory);
   }
 }
 

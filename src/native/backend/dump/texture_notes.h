@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "native/backend/draw/prepared_draw.h"
+#include "native/backend/dump/dump_file.h"
 #include "native/backend/targets/resolved_textures.h"
 #include "native/backend/textures/texture_cache.h"
 
@@ -24,17 +25,16 @@ class TextureNotes {
 
   // The description of the draw's texture slots. Bytes go to the folder at once, while guest memory
   // still holds what the draw saw.
-  std::string Note(const PreparedDraw& draw, PhysicalMemory memory,
-                   const std::filesystem::path& folder);
+  std::string Note(const PreparedDraw& draw, PhysicalMemory memory, FileBatch& files);
 
-  void WritePictures(const std::filesystem::path& folder, PhysicalMemory memory) const;
+  void WritePictures(FileBatch& files, PhysicalMemory memory) const;
 
  private:
   // Each value is its letter in the description.
   enum class Origin : char { kNull = 'N', kResolve = 'R', kZeros = 'Z', kGuestMemory = 'T' };
 
   Origin OriginOf(const TextureFetch& fetch, uint32_t descriptor) const;
-  void Keep(const TextureFetch& fetch, PhysicalMemory memory, const std::filesystem::path& folder);
+  void Keep(const TextureFetch& fetch, PhysicalMemory memory, FileBatch& files);
 
   const ResolvedTextures& resolved_;
   const TextureCache& cache_;

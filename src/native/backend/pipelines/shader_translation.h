@@ -21,14 +21,17 @@ class ShaderTranslation {
   // Leaves an existing file as it is, unless it is a cut piece of this container. A failure shows
   // when Compile() finds no container.
   void SaveContainer(std::span<const uint8_t> container) const;
-  // A module gets its final name last, when it is whole and its marker is in place.
+  // A module gets its final name last, when it is whole and its marker is in place. Every file is
+  // made under a name of this process's own, so that hosts that share the folder compile side by
+  // side.
   bool Compile(const std::filesystem::path& tools_dir, std::stop_token stop) const;
 
  private:
   bool HasVariant() const;
-  bool WriteVariantHlsl(std::string hlsl) const;
-  bool CompileHlsl(const std::filesystem::path& tools_dir, const std::string& name, bool indirect,
-                   std::stop_token stop) const;
+  bool CompileVariant(const std::filesystem::path& tools_dir, std::string hlsl,
+                      std::stop_token stop) const;
+  bool CompileHlsl(const std::filesystem::path& tools_dir, const std::filesystem::path& hlsl,
+                   const std::string& name, bool indirect, std::stop_token stop) const;
 
   std::string name_;
   ShaderStage stage_;

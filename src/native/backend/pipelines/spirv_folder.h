@@ -21,6 +21,9 @@ inline constexpr char kUnfinishedExtension[] = ".tmp";
 // An empty file: the vertex shader reads its vertices through the vertex fetch table.
 inline constexpr char kIndirectExtension[] = ".indirect";
 
+// A module of this game's shaders has a few kilobytes; a file above this is damage and is not read.
+inline constexpr uint64_t kMaxSpirvFileBytes = 16 << 20;
+
 // The deferred sun light. In its variant every tile takes the per-pixel penumbra path.
 inline constexpr uint64_t kPenumbraShaderHash = 0xD258EBE32001470C;
 inline constexpr char kTilesSuffix[] = "_tiles2";

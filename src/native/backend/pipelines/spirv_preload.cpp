@@ -14,6 +14,17 @@ namespace {
 constexpr unsigned kCreators = 3;
 constexpr double kMegabyte = 1 << 20;
 
+// Empty, with a warning for a file too large to be a module, when there is nothing to use.
+std::optional<std::vector<uint8_t>> ReadShaderFile(const std::filesystem::path& file) {
+  std::error_code error;
+  std::optional<std::vector<uint8_t>> bytes = ReadRegularFile(file, kMaxSpirvFileBytes, error);
+  if (error == ReadRefusal::kOverItsLimit) {
+    SARN_LOG_WARN("[native] {} is not read: over {} MB; its draws are skipped", PrintablePath(file),
+                  kMaxSpirvFileBytes >> 20);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 SpirvPreload::SpirvPreload(rhi::RenderDevice& device, std::filesystem::path folder)
@@ -48,7 +59,7 @@ void SpirvPreload::Read(const std::filesystem::path& folder, std::stop_token sto
     if (std::error_code ignored; !entry->is_regular_file(ignored)) continue;
     // Windows cannot rename a file while it is open here, and that would fail its shader.
     if (entry->path().extension() == kUnfinishedExtension) continue;
-    std::optional<std::vector<uint8_t>> bytes = ReadFileBytes(entry->path());
+    std::optional<std::vector<uint8_t>> bytes = ReadShaderFile(entry->path());
     if (!bytes) continue;
     ++files;
     total_bytes += bytes->size();
@@ -103,7 +114,7 @@ std::unique_ptr<rhi::RenderShader> MakeModule(rhi::RenderDevice& device,
 std::unique_ptr<rhi::RenderShader> LoadModule(rhi::RenderDevice& device,
                                               const std::filesystem::path& file,
                                               ShaderStage stage) {
-  const std::optional<std::vector<uint8_t>> code = ReadFileBytes(file);
+  const std::optional<std::vector<uint8_t>> code = ReadShaderFile(file);
   return code ? MakeModule(device, *code, stage, file) : nullptr;
 }
 

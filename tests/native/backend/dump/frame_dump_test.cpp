@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 
 #include "native/backend/dump/pictures.h"
+#include "support/files.h"
+#include "support/text.h"
 #include "tests/native/backend/dump/dump_folder.h"
 
 namespace sarn::test {
@@ -200,6 +202,23 @@ TEST_P(FrameDumps, SurviveADeviceWithoutMemoryForThem) {
   harness_.backend().RequestDump();
   EXPECT_EQ(show(), kRed);
   EXPECT_EQ(FolderOf(4).Preview(2).At(0, 0), kRed);
+}
+
+TEST_P(FrameDumps, LeaveNoPartOfAFileThatCannotBeWrittenAndSayWhy) {
+  const uint64_t number = frame_.packet().frame = 7;
+  const std::filesystem::path folder =
+      harness_.folder() / fmt::format("logs/native_dump/frame_{}", number);
+  ASSERT_TRUE(CreateFolders(folder));
+  // Writes to it fail as on a full disk.
+  std::filesystem::create_symlink("/dev/full", folder / "commands.txt.tmp");
+  frame_.Clear(kClearColor, kRed);
+  EXPECT_THAT(Dump().Names(), ElementsAre("draws.bin", "index.txt"));
+  EXPECT_THAT(log_.Containing("[native] dump"),
+              ElementsAre(testing::EndsWith(fmt::format(
+                  "dump of frame {} to {} is not whole: 1 of its 3 files not written: No space "
+                  "left on device",
+                  number, PathToUtf8(folder)))));
+  EXPECT_THAT(log_.Containing("dumped"), IsEmpty());
 }
 
 class FullDumps : public DumpScene {};

@@ -6,6 +6,7 @@
 #include "native/backend/pipelines/tool_runner.h"
 #include "standin/tools/penumbra_shader.h"
 #include "support/files.h"
+#include "support/process.h"
 #include "tests/standin/tools/guest_shaders.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scoped_cvar.h"
@@ -104,8 +105,9 @@ TEST_F(Compiler, OnlySavesWhenAskedTo) {
 TEST_F(Compiler, SavesAContainerWholeOrNotAtAll) {
   const ScopedCvar off("sarn_native_compile", "false");
   const ScopedCvar save("sarn_native_save_missing_shaders", "true");
-  // The write goes first to a file that cannot be made here.
-  ASSERT_TRUE(CreateFolders("shader_cache/vs_0000000000000001.bin.tmp"));
+  // The write goes first to a file of this process's own, which cannot be made here.
+  ASSERT_TRUE(CreateFolders(
+      fmt::format("shader_cache/vs_0000000000000001.bin.{}.tmp", CurrentProcessId())));
   Create(kPlain, 1), Create(kPlain, 2);
   ASSERT_TRUE(WaitUntil([] { return FileExists("shader_cache/vs_0000000000000002.bin"); }));
   compiler_.Stop();
@@ -173,7 +175,7 @@ TEST_F(Compiler, AnAmbiguousVariantLineFailsTheWholeShader) {
 TEST_F(Compiler, AToolThatFailsOrHangsLosesOnlyItsShader) {
   Wrap("XenosRecomp",
        R"(case "$1" in *1.bin) echo $$ >hung; exec sleep 1000;; *2.bin) exit 0;; esac)");
-  Wrap("dxc", R"(case "$*" in *3.hlsl) exit 3;; esac)");
+  Wrap("dxc", R"(case "$*" in *3.hlsl.*) exit 3;; esac)");
   fs::create_directories("spirv/vs_0000000000000004.indirect");  // The marker cannot be written.
   for (uint64_t hash = 1; hash <= 5; ++hash) Create(kFetching, hash);
   ASSERT_TRUE(Logged("its draws stay skipped", 3) && Logged("(latest vs_0000000000000005)"));

@@ -112,6 +112,21 @@ TEST_F(Library, TakesAFileThatYieldsLessThanItsSizeForAShaderNotYetThere) {
   EXPECT_EQ(Code(1, kVertex), "one");
 }
 
+TEST_F(Library, AFileLargerThanAnyModuleIsNotReadAndTheLogNamesIt) {
+  const std::filesystem::path file = folder_ / "spirv" / "vs_0000000000000001.spv";
+  ASSERT_TRUE(WriteFileText(file, ""));
+  // Sparse: it takes no room on the disk.
+  std::filesystem::resize_file(file, kMaxSpirvFileBytes + 1);
+  EXPECT_TRUE(Get(2, kVertex).Missing());
+  ASSERT_TRUE(PreloadEnds());
+  EXPECT_TRUE(Get(1, kVertex).Missing());
+  ++generation_;
+  EXPECT_TRUE(Get(1, kVertex).Missing());
+  EXPECT_THAT(log_.Containing("vs_0000000000000001.spv is not read: over 16 MB"),
+              testing::SizeIs(2));
+  EXPECT_EQ(device_.shaders_made, 0);
+}
+
 TEST_F(Library, TakesThePenumbraVariantOnceItIsCompiled) {
   constexpr uint64_t kHash = 0xD258EBE32001470C;
   const test::ScopedCvar elsewhere("sarn_native_spirv_dir", folder_ / "spirv" / "other");
