@@ -82,7 +82,8 @@ SARN_CVAR(bool, sarn_native_zero_new_targets, true,
           "out recycled memory: grey blocks where the game never writes)");
 SARN_CVAR(bool, sarn_native_pass_gpu_times, false,
           "Native renderer diagnostic: GPU timestamps between render passes, logged every 300 "
-          "frames as ms per frame by kind of pass");
+          "frames as ms per frame by kind of pass; left out, with a line saying so, on a queue "
+          "without timestamps");
 SARN_CVAR(int32_t, sarn_native_coarse_shading, 0,
           "Native renderer: shade the 3D passes (full-size targets with depth) at a coarser rate, "
           "a cheaper stand-in for a lower resolution: 0 = every pixel, 1 = 2x1 pixels, 2 = 2x2 "
