@@ -19,7 +19,8 @@ PR_SET_CHILD_SUBREAPER = 36
 
 
 def left_behind():
-    prefix = os.path.join(os.path.realpath(os.environ["WINEPREFIX"]), "")
+    prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+    prefix = os.path.join(os.path.realpath(prefix), "")
     pids = [pid for task in os.listdir("/proc/self/task")
             for pid in open(f"/proc/self/task/{task}/children").read().split()]
     for pid in pids:
