@@ -43,7 +43,8 @@ class Process {
   int Wait();
 
   // Ends the program, with ends_with_caller all that it started too, and waits until the program
-  // is gone; on Windows until all are gone, and with them every handle of theirs, the log's too.
+  // is gone; on Windows until all are gone, and with them every handle of theirs, the log's too,
+  // but for a program that never started, which Wine never ends.
   void Terminate();
 
  private:

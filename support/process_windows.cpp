@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -39,20 +40,6 @@ HANDLE EndingJob() {
   return job;
 }
 
-// Until the last program in the job is gone, and with it every handle that they held.
-void WaitUntilEmpty(HANDLE job) {
-  constexpr DWORD kLongestPause = 10;
-  for (DWORD pause = 1;; pause = std::min(2 * pause, kLongestPause)) {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
-                                   sizeof accounting, nullptr) ||
-        accounting.ActiveProcesses == 0) {
-      return;
-    }
-    Sleep(pause);
-  }
-}
-
 // Whether the program has run its first instruction, or has ended. Wine gives a process its
 // environment block as it starts.
 bool HasStarted(DWORD id) {
@@ -70,27 +57,51 @@ bool HasStarted(DWORD id) {
   return started;
 }
 
-// Under Wine a program that is ended after its creation but before it has started hangs for ever,
-// out of the system's sight. So this waits until every program in the job has started, or for a
-// few seconds: one whose creator was ended before it could start it never will.
-void WaitUntilStarted(HANDLE job) {
-  constexpr DWORD kLongestPause = 10;
-  constexpr ULONGLONG kPatienceMs = 5000;
+// Whether the predicate holds for the id of each program in the job; nothing when the job cannot
+// be asked or holds none.
+template <typename Predicate>
+std::optional<bool> EachProgram(HANDLE job, Predicate predicate) {
   std::array<ULONG_PTR, 64> buffer{};
   const auto& ids = *reinterpret_cast<const JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
   constexpr size_t kFirst =
       offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList) / sizeof(ULONG_PTR);
+  if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, buffer.data(), sizeof buffer,
+                                 nullptr)) {
+    return std::nullopt;
+  }
+  const size_t count = std::min<size_t>(ids.NumberOfProcessIdsInList, buffer.size() - kFirst);
+  if (count == 0) return std::nullopt;
+  return std::all_of(buffer.begin() + kFirst, buffer.begin() + kFirst + count,
+                     [&](ULONG_PTR id) { return predicate(static_cast<DWORD>(id)); });
+}
+
+// Until the last program in the job is gone, and with it every handle that they held; but for
+// those that never started. Under Wine a program that is ended after its creation but before it has
+// started hangs for ever, out of the system's sight, and counts in the job for ever: it runs
+// nothing, and waiting for it would never end.
+void WaitUntilEmpty(HANDLE job) {
+  constexpr DWORD kLongestPause = 10;
+  for (DWORD pause = 1;; pause = std::min(2 * pause, kLongestPause)) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                   sizeof accounting, nullptr) ||
+        accounting.ActiveProcesses == 0 ||
+        EachProgram(job, [](DWORD id) { return !HasStarted(id); }).value_or(false)) {
+      return;
+    }
+    Sleep(pause);
+  }
+}
+
+// Since a program that is ended before it has started hangs for ever under Wine, this waits until
+// every program in the job has started, or for a few seconds: one whose creator was ended before it
+// could start it never will.
+void WaitUntilStarted(HANDLE job) {
+  constexpr DWORD kLongestPause = 10;
+  constexpr ULONGLONG kPatienceMs = 5000;
   const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
   for (DWORD pause = 1; GetTickCount64() < deadline; pause = std::min(2 * pause, kLongestPause)) {
-    if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, buffer.data(), sizeof buffer,
-                                   nullptr)) {
-      return;
-    }
-    const size_t count = std::min<size_t>(ids.NumberOfProcessIdsInList, buffer.size() - kFirst);
-    if (std::all_of(buffer.begin() + kFirst, buffer.begin() + kFirst + count,
-                    [](ULONG_PTR id) { return HasStarted(static_cast<DWORD>(id)); })) {
-      return;
-    }
+    if (EachProgram(job, HasStarted).value_or(true)) return;
     Sleep(pause);
   }
 }

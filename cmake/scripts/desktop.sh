@@ -39,6 +39,16 @@ start_wine() {
   cp --remove-destination "$SARN_WINE_TEMPLATE"/*.reg "$WINEPREFIX"
 }
 
+# The Wine server of the prefix in use, as "<pid>:<start time>", or nothing when it has none.
+wine_server() {
+  local process
+  for process in /proc/[0-9]*; do
+    [[ $(readlink "$process/exe" 2>/dev/null) == */wineserver* ]] || continue
+    tr '\0' '\n' 2>/dev/null <"$process/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "${process#/proc/}:$(start_time "${process#/proc/}")"
+  done
+}
+
 start_desktop() {
   start_wine
   mkfifo "$DESKTOP/display"

@@ -99,6 +99,10 @@ class Desktop(Screen):
             self.env["DISPLAY"] = f":{int(pipe.readline())}"
         if wine:
             self._copy_wine_prefix()
+        else:
+            # The run's own prefix serves the Windows tests beside this one: whatever this test
+            # starts must not reach its server.
+            self.env.pop("WINEPREFIX", None)
 
     def _copy_wine_prefix(self):
         template = pathlib.Path(self.env["SARN_WINE_TEMPLATE"])
