@@ -89,7 +89,15 @@ class SetupWindow:
         return {button for button in (INSTALL, PLAY, CANCEL, IPHONE, ANDROID) if controls[button][0]}
 
     def wait_for_text(self, control, text):
-        wait_for(lambda: self.text(control) == text, repr(text), 2 * harness.PATIENCE)
+        # Each look lists the controls anew; one that lacks this control has not shown the text
+        # yet, and the timeout says what the last look saw.
+        seen = {}
+
+        def shows():
+            seen["controls"] = self.controls()
+            return seen["controls"].get(control, (None, None))[1] == text
+
+        wait_for(shows, repr(text), 2 * harness.PATIENCE, explain=lambda: seen.get("controls"))
 
     def click(self, target):
         self.wait_for_focus(TITLE)
