@@ -361,7 +361,9 @@ def test_a_second_launcher_is_turned_away_while_the_first_works(release):
     wait_for(lambda: held.exists() and held.read_text().endswith("\n"), "a compiler")
     busy = (f"Another launcher is at work in {windows_path(release.data)}. "
             "Wait until it has finished, then try again.")
-    assert release.failure() == busy
+    # Both append to unattended.txt, where the first's progress goes on between the second's lines.
+    code, log = release.run()
+    assert code == 1 and f"\nerror: {busy}\n" in "\n" + log, log
     code, log = release.run("--android", "android_unattended.txt")
     assert code == 1 and log.endswith(f"error: {busy}\n"), log
     (notes / "go").touch()
