@@ -446,13 +446,16 @@ def test_window_picks_installs_cancels_and_plays(release, tmp_path):
     expect_the_game(release, tmp_path / "game.png")
 
 
-def explorers():
-    """{pid: arguments} of the Explorer processes that Wine runs."""
+def explorers(desktop):
+    """{pid: arguments} of the Explorer processes that Wine runs in the desktop's prefix: a test
+    that runs beside this one in a prefix of its own has Explorers of its own."""
+    prefix = f"WINEPREFIX={desktop.env['WINEPREFIX']}".encode()
     found = {}
     for command_line in pathlib.Path("/proc").glob("[0-9]*/cmdline"):
         with contextlib.suppress(OSError):
             words = command_line.read_bytes().decode(errors="replace").split("\0")
-            if words[0].lower().endswith("\\explorer.exe"):
+            if (words[0].lower().endswith("\\explorer.exe") and
+                    prefix in (command_line.parent / "environ").read_bytes().split(b"\0")):
                 found[int(command_line.parent.name)] = " ".join(words[1:]).rstrip()
     return found
 
@@ -478,10 +481,11 @@ def test_window_builds_for_both_phones_and_cancels_one(release, tmp_path):
         window.click(button)
         window.wait_for_text(STATUS, status)
         selected = "/select," + windows_path(release.root / built)
-        (explorer,) = wait_for(lambda: [pid for pid, arguments in explorers().items()
-                                        if arguments == selected], f"Explorer on {built}")
+        (explorer,) = wait_for(
+            lambda: [pid for pid, arguments in explorers(release.desktop).items()
+                     if arguments == selected], f"Explorer on {built}")
         os.kill(explorer, signal.SIGKILL)
-        wait_for(lambda: explorer not in explorers(), "Explorer to end")
+        wait_for(lambda: explorer not in explorers(release.desktop), "Explorer to end")
 
     next(release.root.glob("android/pack/spirv/*.spv")).unlink()
     (notes / "hold").touch()
@@ -493,7 +497,8 @@ def test_window_builds_for_both_phones_and_cancels_one(release, tmp_path):
     window.wait_for_text(STATUS, "Cancelled. Install again to continue where it stopped.")
     command_line = pathlib.Path("/proc", held.read_text().strip(), "cmdline")
     wait_for(lambda: not command_line.exists() or not command_line.read_bytes(), "it to end")
-    assert not any(arguments.startswith("/select,") for arguments in explorers().values())
+    assert not any(arguments.startswith("/select,")
+                   for arguments in explorers(release.desktop).values())
     window.probe(TITLE, "close")
     assert window.process.wait(harness.PATIENCE) == 0
 
