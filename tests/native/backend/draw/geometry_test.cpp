@@ -15,6 +15,7 @@
 #include "native/xenos/byte_swap.h"
 #include "tests/native/backend/deferred/transcript_list.h"
 #include "tests/native/backend/draw/scene.h"
+#include "tests/native/backend/support/bare_frame.h"
 #include "tests/support/log_lines.h"
 
 namespace sarn::test {
@@ -687,15 +688,9 @@ TEST(GuestBuffersTest, OneBufferConvertedTwoWaysInAFrameKeepsBothCopies) {
       std::fill_n(target, 64, way);
     };
   };
-  BoundState bound;
-  PassLog passes(false);
-  PassTimer timer(gpu.device());
-  FrameStats stats;
-  PeriodStats period;
+  BareFrame parts(gpu.device());
   gpu.Run([&](rhi::RenderCommandList& list) {
-    Frame frame = {
-        list,   1,     0,     {},    PhysicalMemory::OfRuntime(), slot.upload, slot.retired, bound,
-        passes, timer, stats, period};
+    Frame frame = parts.For(list, 1, slot);
     buffers.StartFrame();
     const rhi::RenderBuffer* first =
         buffers.GuestBuffer(frame, {BufferName(record, kSeed), 0x10000, guest, 64}, convert(1));

@@ -4,6 +4,7 @@
 
 #include "native/backend/resources.h"
 #include "standin/game/formats/texture_tiler.h"
+#include "tests/native/backend/support/bare_frame.h"
 #include "tests/native/backend/support/guest_heap.h"
 #include "tests/support/gpu.h"
 #include "tests/support/log_lines.h"
@@ -38,15 +39,9 @@ class FullArray : public testing::Test {
   }
 
   void RunFrame(uint64_t number, const std::function<void(Frame&)>& record = {}) {
-    BoundState bound;
-    PassLog passes(false);
-    PassTimer timer(gpu_.device());
-    FrameStats stats;
-    PeriodStats period;
+    test::BareFrame parts(gpu_.device());
     gpu_.Run([&](rhi::RenderCommandList& list) {
-      Frame frame = {list,         number,        0,     {},     PhysicalMemory::OfRuntime(),
-                     slot_.upload, slot_.retired, bound, passes, timer,
-                     stats,        period};
+      Frame frame = parts.For(list, number, slot_);
       resources_.StartFrame(frame);
       if (record) record(frame);
     });
