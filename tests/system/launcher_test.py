@@ -300,17 +300,17 @@ def test_a_failing_compiler_ends_the_others(release):
 
 
 def running(texts, pids):
-    """The command lines of the processes that are running with one of the texts in theirs, or with
-    one of those ids."""
-    lines = []
+    """{id: command line} of the processes that are running with one of the texts in their command
+    line, or with one of those ids."""
+    found = {}
     # Not Path.glob(), which fails when a process ends as it looks.
     for pid in filter(str.isdigit, os.listdir("/proc")):
         with contextlib.suppress(OSError):
             line = pathlib.Path("/proc", pid, "cmdline").read_bytes()
             line = line.replace(b"\0", b" ").decode(errors="replace")
             if line and (pid in pids or any(text in line for text in texts)):
-                lines.append(line)
-    return lines
+                found[pid] = line
+    return found
 
 
 def test_installs_in_a_folder_whose_path_holds_a_percent_sign(desktop, tmp_path):
@@ -372,12 +372,51 @@ def test_a_second_launcher_is_turned_away_while_the_first_works(release):
     assert "launcher.lock" not in os.listdir(release.data)
 
 
+def held_before_its_start(pid):
+    """Whether the process, a single thread, waits for a read on a pipe of which it holds every end
+    itself, and so can never go on. Under Wine a program whose creator is ended as the program
+    starts is left so: it waits in Wine's loader for the server's answer to its first call, which
+    the server, having ended the program already and let go of the pipe, never gives; the program
+    has not yet run an instruction of its own. On Windows the system ends a program in its job at
+    any moment."""
+    with contextlib.suppress(OSError, ValueError, IndexError):
+        call = pathlib.Path("/proc", pid, "syscall").read_text().split()
+        if call[0] != "0" or len(os.listdir(f"/proc/{pid}/task")) != 1:  # 0: read
+            return False
+        pipe = os.readlink(f"/proc/{pid}/fd/{int(call[1], 16)}")
+        if not pipe.startswith("pipe:"):
+            return False
+        return not any(holder != pid and pipe in open_files(holder)
+                       for holder in filter(str.isdigit, os.listdir("/proc")))
+    return False
+
+
+def open_files(pid):
+    """What the process's descriptors name, such as "pipe:[123]"; those that close as it looks, or
+    all of a process that has ended, are left out."""
+    names = set()
+    with contextlib.suppress(OSError):
+        for descriptor in os.listdir(f"/proc/{pid}/fd"):
+            with contextlib.suppress(OSError):
+                names.add(os.readlink(f"/proc/{pid}/fd/{descriptor}"))
+    return names
+
+
 def tools_running(texts, pids):
-    """As running(), but for Wine's headless console host. Under Wine the console host of a console
-    tool is a program of its own, which the kill can catch before its first instruction, and Wine
-    never ends a program caught so; on Windows the system makes it with the tool's console and ends
-    it with the console."""
-    return [line for line in running(texts, pids) if "\\conhost.exe " not in line]
+    """As running(), but for a tool that the kill caught before its start, and for Wine's headless
+    console host. The first can never go on (see held_before_its_start()), yet still holds what it
+    was given, such as its log, which the next install must delete: this ends it, as Windows would
+    have. Under Wine the console host of a console tool is a program of its own, which the kill can
+    catch before its first instruction too; on Windows the system makes it with the tool's console
+    and ends it with the console. The test's end ends it."""
+    found = running(texts, pids)
+    held = [pid for pid in found if held_before_its_start(pid)]
+    for pid in held:
+        os.kill(int(pid), signal.SIGKILL)
+        with contextlib.suppress(ChildProcessError):
+            os.waitpid(int(pid), 0)
+    return {pid: line for pid, line in found.items()
+            if pid not in held and "\\conhost.exe " not in line}
 
 
 def born(texts, unborn):
