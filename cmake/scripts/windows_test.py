@@ -5,6 +5,11 @@ window, a debugger) would inherit CTest's pipe and keep it open, so that the tes
 A program that a test ends as it is born can stay behind under Wine for ever, with no parent: it
 becomes a child of this script, which ends it. The prefix's services, which the first program that
 needs one starts for all, work in the prefix's folder and are left to end with its server.
+
+The exit code is the one that Wine records for the program, which Wine's `start /wait` gives. A
+second after a program has ended for Wine, its server ends with SIGKILL whatever is left of it:
+under load the program's Linux side may still be unloading its libraries by then, and a test that
+passed would count as killed.
 """
 
 import contextlib
@@ -41,8 +46,9 @@ def end_left_behind():
 def main():
     ctypes.CDLL(None).prctl(PR_SET_CHILD_SUBREAPER, 1)
     with tempfile.TemporaryFile() as output:
-        code = subprocess.call(["wine", *sys.argv[1:]], stdin=subprocess.DEVNULL, stdout=output,
-                               stderr=subprocess.STDOUT)
+        program = "Z:" + os.path.abspath(sys.argv[1]).replace("/", "\\")
+        code = subprocess.call(["wine", "start", "/wait", "/b", program, *sys.argv[2:]],
+                               stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
         end_left_behind()
         output.seek(0)
         sys.stdout.buffer.write(output.read())
