@@ -40,25 +40,30 @@ HANDLE EndingJob() {
   return job;
 }
 
-// Whether the program has run its first instruction, or has ended. Wine gives a process its
-// environment block as it starts.
-bool HasStarted(DWORD id) {
+// How far a program in a job has come. Wine gives a process its environment block as it starts.
+enum class Stage {
+  kGone,         // It cannot be opened any more.
+  kBeforeStart,  // It has not run its first instruction.
+  kStarted,      // It runs, or has ended and is leaving the job.
+};
+
+Stage StageOf(DWORD id) {
   using Query = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
   static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
   const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, id);
-  if (!process) return true;
+  if (!process) return Stage::kGone;
   PROCESS_BASIC_INFORMATION basic{};
   const bool started =
       !query || WaitForSingleObject(process, 0) != WAIT_TIMEOUT ||
       query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0 ||
       basic.PebBaseAddress != nullptr;
   CloseHandle(process);
-  return started;
+  return started ? Stage::kStarted : Stage::kBeforeStart;
 }
 
-// Whether the predicate holds for the id of each program in the job; nothing when the job cannot
-// be asked or holds none.
+// Whether the predicate holds for the stage of each program in the job; nothing when the job
+// cannot be asked or lists none.
 template <typename Predicate>
 std::optional<bool> EachProgram(HANDLE job, Predicate predicate) {
   std::array<ULONG_PTR, 64> buffer{};
@@ -72,13 +77,15 @@ std::optional<bool> EachProgram(HANDLE job, Predicate predicate) {
   const size_t count = std::min<size_t>(ids.NumberOfProcessIdsInList, buffer.size() - kFirst);
   if (count == 0) return std::nullopt;
   return std::all_of(buffer.begin() + kFirst, buffer.begin() + kFirst + count,
-                     [&](ULONG_PTR id) { return predicate(static_cast<DWORD>(id)); });
+                     [&](ULONG_PTR id) { return predicate(StageOf(static_cast<DWORD>(id))); });
 }
 
 // Until the last program in the job is gone, and with it every handle that they held; but for
 // those that never started. Under Wine a program that is ended after its creation but before it has
 // started hangs for ever, out of the system's sight, and counts in the job for ever: it runs
-// nothing, and waiting for it would never end.
+// nothing, and waiting for it would never end. Wine may also count such a program in the job
+// without listing it, or list one that can no longer be opened, so only a listed program that
+// has started is waited for.
 void WaitUntilEmpty(HANDLE job) {
   constexpr DWORD kLongestPause = 10;
   for (DWORD pause = 1;; pause = std::min(2 * pause, kLongestPause)) {
@@ -86,7 +93,7 @@ void WaitUntilEmpty(HANDLE job) {
     if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
                                    sizeof accounting, nullptr) ||
         accounting.ActiveProcesses == 0 ||
-        EachProgram(job, [](DWORD id) { return !HasStarted(id); }).value_or(false)) {
+        EachProgram(job, [](Stage stage) { return stage != Stage::kStarted; }).value_or(true)) {
       return;
     }
     Sleep(pause);
@@ -101,7 +108,9 @@ void WaitUntilStarted(HANDLE job) {
   constexpr ULONGLONG kPatienceMs = 5000;
   const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
   for (DWORD pause = 1; GetTickCount64() < deadline; pause = std::min(2 * pause, kLongestPause)) {
-    if (EachProgram(job, HasStarted).value_or(true)) return;
+    if (EachProgram(job, [](Stage stage) { return stage != Stage::kBeforeStart; }).value_or(true)) {
+      return;
+    }
     Sleep(pause);
   }
 }
