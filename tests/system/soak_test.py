@@ -6,7 +6,8 @@ import os
 
 import scene_pictures
 from background_test import PlainHost, close
-from harness import ROOT, WINDOWS
+from harness import ROOT
+from playing import game_window
 
 FRAMES = int(os.environ.get("SARN_SOAK_FRAMES", 0))
 SIZES = [(640, 360), (480, 400), (700, 300)]
@@ -58,11 +59,18 @@ def play_round(host, window, census):
 def shows_a_whole_frame(desktop, window):
     """The newest square's colour tells which frame it must be."""
     picture = desktop.screenshot(window)
-    if picture.size != scene_pictures.SIZE:
+    if picture is None or picture.size != scene_pictures.SIZE:
         return False
     colours = [picture.getpixel((80 + k % 8 * 158, 280 + k // 8 * 158)) for k in range(16)]
     newest = max(red + 256 * green for red, green, _ in colours)
     return picture.tobytes() == scene_pictures.streaming(newest + 1).tobytes()
+
+
+def whole_frame_window(host):
+    """The window once it shows a whole frame. It is looked up at every try: Wine may give a
+    starting window a new X window."""
+    window = game_window(host)
+    return shows_a_whole_frame(host.desktop, window) and window
 
 
 def test_memory_and_vulkan_objects_stay_flat(tmp_path, desktop):
@@ -70,8 +78,7 @@ def test_memory_and_vulkan_objects_stay_flat(tmp_path, desktop):
     census = Census(tmp_path)
     host = PlainHost(tmp_path / "host", desktop, "streaming")
     host.start(census.env, sarn_native_texture_budget_mb=64, sarn_native_buffer_budget_mb=1)
-    window = desktop.find_window("^Sarn$" if WINDOWS else "^sarn ")
-    host.wait_for(lambda: shows_a_whole_frame(desktop, window), "every shader")
+    window = host.wait_for(lambda: whole_frame_window(host), "every shader")
     play_round(host, window, census)  # Fills the caches, and makes what a setting needs only once.
 
     first = last = play_round(host, window, census)
