@@ -40,8 +40,11 @@ class Release:
         (self.data / "launcher.ini").write_bytes(text.encode("utf-8-sig"))
 
     def start(self, *arguments, through=()):
-        return self.desktop.start([*through, "wine", self.launcher, *arguments], env=self.env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        """What the launcher and Wine print goes to output.txt beside the launcher's folder, where
+        a failed test leaves it: Wine prints there why a program could not run or crashed."""
+        with open(self.root.parent / "output.txt", "ab") as output:
+            return self.desktop.start([*through, "wine", self.launcher, *arguments], env=self.env,
+                                      stdout=output, stderr=subprocess.STDOUT)
 
     def run(self, option="--unattended", log="unattended.txt", **options):
         """Returns the exit code and what the run added to its log."""
