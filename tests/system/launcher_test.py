@@ -76,10 +76,13 @@ class SetupWindow:
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).communicate()[0]
 
     def controls(self):
-        """{id: (enabled, text)}"""
-        self.wait_for_focus(TITLE)
-        rows = (line.split(" ", 2) for line in self.probe(TITLE).splitlines())
-        return {int(number): (enabled == "1", text) for number, enabled, text in rows}
+        """{id: (enabled, text)}, once a look finds the window. A look needs no focus: a window that
+        the launcher opens, such as an Explorer, may have taken it."""
+        def look():
+            rows = (line.split(" ", 2) for line in self.probe(TITLE).splitlines())
+            return {int(number): (enabled == "1", text) for number, enabled, text in rows}
+
+        return wait_for(look, "a look at the setup window")
 
     def text(self, control):
         return self.controls()[control][1]
@@ -89,8 +92,7 @@ class SetupWindow:
         return {button for button in (INSTALL, PLAY, CANCEL, IPHONE, ANDROID) if controls[button][0]}
 
     def wait_for_text(self, control, text):
-        # Each look lists the controls anew; one that lacks this control has not shown the text
-        # yet, and the timeout says what the last look saw.
+        # The timeout says what the last look saw.
         seen = {}
 
         def shows():
