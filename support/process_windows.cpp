@@ -40,11 +40,12 @@ HANDLE EndingJob() {
   return job;
 }
 
-// How far a program in a job has come. Wine gives a process its environment block as it starts.
+// How far a program in a job has come. Wine gives a process its environment block as it starts,
+// and a process that has ended has closed its handles.
 enum class Stage {
-  kGone,         // It cannot be opened any more.
   kBeforeStart,  // It has not run its first instruction.
-  kStarted,      // It runs, or has ended and is leaving the job.
+  kRunning,      // It has started and not ended.
+  kDone,         // It has ended, or cannot be opened any more.
 };
 
 Stage StageOf(DWORD id) {
@@ -52,14 +53,17 @@ Stage StageOf(DWORD id) {
   static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
   const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, id);
-  if (!process) return Stage::kGone;
+  if (!process) return Stage::kDone;
   PROCESS_BASIC_INFORMATION basic{};
-  const bool started =
-      !query || WaitForSingleObject(process, 0) != WAIT_TIMEOUT ||
-      query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0 ||
-      basic.PebBaseAddress != nullptr;
+  Stage stage = Stage::kRunning;
+  if (WaitForSingleObject(process, 0) != WAIT_TIMEOUT) {
+    stage = Stage::kDone;
+  } else if (query && query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) == 0 &&
+             basic.PebBaseAddress == nullptr) {
+    stage = Stage::kBeforeStart;
+  }
   CloseHandle(process);
-  return started ? Stage::kStarted : Stage::kBeforeStart;
+  return stage;
 }
 
 // Whether the predicate holds for the stage of each program in the job; nothing when the job
@@ -84,8 +88,8 @@ std::optional<bool> EachProgram(HANDLE job, Predicate predicate) {
 // those that never started. Under Wine a program that is ended after its creation but before it has
 // started hangs for ever, out of the system's sight, and counts in the job for ever: it runs
 // nothing, and waiting for it would never end. Wine may also count such a program in the job
-// without listing it, or list one that can no longer be opened, so only a listed program that
-// has started is waited for.
+// without listing it, or list one that has ended, so only a listed program that runs is waited
+// for.
 void WaitUntilEmpty(HANDLE job) {
   constexpr DWORD kLongestPause = 10;
   for (DWORD pause = 1;; pause = std::min(2 * pause, kLongestPause)) {
@@ -93,7 +97,7 @@ void WaitUntilEmpty(HANDLE job) {
     if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
                                    sizeof accounting, nullptr) ||
         accounting.ActiveProcesses == 0 ||
-        EachProgram(job, [](Stage stage) { return stage != Stage::kStarted; }).value_or(true)) {
+        EachProgram(job, [](Stage stage) { return stage != Stage::kRunning; }).value_or(true)) {
       return;
     }
     Sleep(pause);
