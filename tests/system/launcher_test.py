@@ -414,8 +414,8 @@ def tools_running(texts, pids):
     found = running(texts, pids)
     held = [pid for pid in found if held_before_its_start(pid)]
     for pid in held:
-        os.kill(int(pid), signal.SIGKILL)
-        with contextlib.suppress(ChildProcessError):
+        with contextlib.suppress(ProcessLookupError, ChildProcessError):
+            os.kill(int(pid), signal.SIGKILL)
             os.waitpid(int(pid), 0)
     return {pid: line for pid, line in found.items()
             if pid not in held and "\\conhost.exe " not in line}
